@@ -21,4 +21,10 @@ done
 wrestool -x --raw --type=24 "$exe" | tr -d '\n' \
   | grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
   || fail "manifest does not ask for common controls 6"
-echo "shipped executable: PE32 i386 GUI, imports: $(echo $dlls)"
+# Stripped: no debug sections and no symbol table.
+sections=$(i686-w64-mingw32-objdump -h "$exe" | awk '$1 ~ /^[0-9]+$/ {print $2}')
+! grep -q '^\.debug' <<<"$sections" || fail "debug sections left: $(grep '^\.debug' <<<"$sections" | xargs)"
+header=$(i686-w64-mingw32-objdump -p "$exe")
+grep -q 'symbols stripped' <<<"$header" || fail "the symbol table was not stripped"
+size=$(stat -c %s "$exe")
+echo "shipped executable: PE32 i386 GUI, $size bytes, stripped, imports: $(echo $dlls)"
