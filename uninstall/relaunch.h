@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // Starts a copy of the program in the temporary folder with "-delself", the
 // program's own path and "-s" when silent, and ends this process at once.
@@ -23,3 +24,7 @@ BOOL ScheduleDeleteAtReboot(const std::string& path);
 // the existing ones. Refuses (returns FALSE, writes nothing) when the section
 // with the new entry does not fit in 16,384 bytes.
 BOOL AppendWininitRenameEntry(const std::string& entry);
+
+// The same for several entries written together: all of them, after the
+// existing ones and in their order, or none when they do not all fit.
+BOOL AppendWininitRenameEntries(const std::vector<std::string>& entries);
