@@ -17,6 +17,7 @@
 #include "install/install_transaction.h"
 #include "installlog/log_format.h"
 #include "resource_ids.h"
+#include "wizard/setup_dlg.h"
 
 namespace {
 
@@ -183,9 +184,14 @@ BOOL RunSetup() {
     if (s.IsNewInstall) s.AllUsers = 1;
     RunInstallation();
   } else {
-    // The wizard is not part of this build yet: an interactive run ends here
-    // as if the user had cancelled it.
-    return TRUE;
+    // The wizard is the application's main window while it runs; it installs
+    // from its ready page.
+    CSetupDlg wizard;
+    CWinApp* app = AfxGetApp();
+    if (app) app->MainWnd = &wizard;
+    const INT_PTR result = wizard.DoModal();
+    if (app) app->MainWnd = nullptr;
+    if (result != IDOK) return TRUE;
   }
 
   // 8.
