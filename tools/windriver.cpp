@@ -10,17 +10,23 @@
 //   windriver click CAPTION ID [TIMEOUT_MS]    press the button with that control id
 //   windriver settext CAPTION ID TEXT          set the text of a control
 //   windriver waittext CAPTION ID TEXT [TIMEOUT_MS]
-//                                              wait until the control shows TEXT; print the dump
+//                                              wait until the control is visible and shows TEXT
+//                                              (line feeds written \n); print the dump
 //   windriver check CAPTION ID 0|1             untick or tick a check box, select a radio button
 //   windriver edit CAPTION ID                  print an edit's "sel START END first LINE length N"
 //   windriver key CAPTION ID escape|return     press a key in that control
 //   windriver close CAPTION [WPARAM]           post WM_CLOSE (the close box, or a program's own request)
 //   windriver rect CAPTION                     print the window's "X Y WIDTH HEIGHT" on the screen
+//   windriver paint CAPTION                    have the window painted now (before a screenshot)
 //   windriver process CAPTION                  print "pid N exe PATH" of the window's program
 //   windriver pick CAPTION PATH                select PATH (C:\A\B) in the window's folder tree,
 //                                              as a click on it does
 //   windriver selected CAPTION                 print the folder tree's selected item and its
 //                                              parents, "name > name > ..."
+//   windriver watch CAPTION ID [TIMEOUT_MS]    wait until the control is shown disabled, then print
+//                                              "control ID visible|hidden enabled|disabled" for
+//                                              every control, asking the program nothing (it
+//                                              may be busy)
 //
 // Of several windows with the caption, the one that is enabled counts (a
 // message box over its disabled owner). A control id is looked up first in the
@@ -284,17 +290,23 @@ class RemoteTree {
   void* buffer_ = nullptr;
 };
 
+BOOL CALLBACK FindTreeChild(HWND child, LPARAM param) {
+  if (ClassOf(child) != WC_TREEVIEWA) return TRUE;
+  *reinterpret_cast<HWND*>(param) = child;
+  return FALSE;
+}
+
 HWND FindTree(HWND top) {
   HWND tree = nullptr;
-  EnumChildWindows(
-      top,
-      [](HWND child, LPARAM param) -> BOOL {
-        if (ClassOf(child) != WC_TREEVIEWA) return TRUE;
-        *reinterpret_cast<HWND*>(param) = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&tree));
+  EnumChildWindows(top, FindTreeChild, reinterpret_cast<LPARAM>(&tree));
   return tree;
+}
+
+// One line per control, from the window's own records: the program is not asked.
+BOOL CALLBACK PrintState(HWND child, LPARAM) {
+  std::printf("control %d %s %s\n", GetDlgCtrlID(child), IsWindowVisible(child) ? "visible" : "hidden",
+              IsWindowEnabled(child) ? "enabled" : "disabled");
+  return TRUE;
 }
 
 // Selects the item of a path: the drive is looked for among the children of
@@ -389,7 +401,7 @@ int main(int argc, char** argv) {
     for (;;) {
       if (HWND w = FindWindowByCaption(caption)) {
         HWND control = FindControl(w, std::atoi(argv[3]));
-        if (control && IsWindowVisible(control) && TextOf(control) == argv[4]) {
+        if (control && IsWindowVisible(control) && Escape(TextOf(control)) == argv[4]) {
           Dump(w);
           return 0;
         }
@@ -440,6 +452,14 @@ int main(int argc, char** argv) {
     std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
     return 0;
   }
+  if (verb == "paint") {
+    HWND w = FindWindowByCaption(caption);
+    if (!w) return 1;
+    // Returns once the program has painted: the paint is sent, not posted.
+    return RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW)
+               ? 0
+               : 1;
+  }
   if (verb == "process") {
     HWND w = FindWindowByCaption(caption);
     if (!w) return 1;
@@ -447,6 +467,23 @@ int main(int argc, char** argv) {
     GetWindowThreadProcessId(w, &pid);
     std::printf("pid %lu exe %s\n", static_cast<unsigned long>(pid), ProcessImage(pid).c_str());
     return 0;
+  }
+  if (verb == "watch" && argc >= 4) {
+    const DWORD timeout = Timeout(argc, argv, 4);
+    const DWORD start = GetTickCount();
+    const int id = std::atoi(argv[3]);
+    for (;;) {
+      // Polled often: what it waits for may last only a moment.
+      if (HWND w = FindWindowByCaption(caption)) {
+        HWND control = FindControl(w, id);
+        if (control && IsWindowVisible(control) && !IsWindowEnabled(control)) {
+          EnumChildWindows(w, PrintState, 0);
+          return 0;
+        }
+      }
+      if (GetTickCount() - start > timeout) return 1;
+      Sleep(5);
+    }
   }
   if (verb == "pick" && argc >= 4) {
     HWND w = FindWindowByCaption(caption);
