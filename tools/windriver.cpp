@@ -8,6 +8,7 @@
 //   windriver gone CAPTION [TIMEOUT_MS]        wait until no such window exists
 //   windriver dump CAPTION                     print the window's controls
 //   windriver click CAPTION ID [TIMEOUT_MS]    press the button with that control id
+//   windriver choose CAPTION ID [TIMEOUT_MS]   press the button, then wait until that window has closed
 //   windriver settext CAPTION ID TEXT          set the text of a control
 //   windriver waittext CAPTION ID TEXT [TIMEOUT_MS]
 //                                              wait until the control is visible and shows TEXT
@@ -16,7 +17,8 @@
 //   windriver edit CAPTION ID                  print an edit's "sel START END first LINE length N"
 //   windriver key CAPTION ID escape|return     press a key in that control
 //   windriver close CAPTION [WPARAM]           post WM_CLOSE (the close box, or a program's own request)
-//   windriver rect CAPTION                     print the window's "X Y WIDTH HEIGHT" on the screen
+//   windriver rect CAPTION                     print "X Y WIDTH HEIGHT" of the window's client
+//                                              area on the screen
 //   windriver paint CAPTION                    have the window painted now (before a screenshot)
 //   windriver process CAPTION                  print "pid N exe PATH" of the window's program
 //   windriver pick CAPTION PATH                select PATH (C:\A\B) in the window's folder tree,
@@ -387,6 +389,21 @@ int main(int argc, char** argv) {
                  reinterpret_cast<LPARAM>(button));
     return 0;
   }
+  if (verb == "choose" && argc >= 4) {
+    const DWORD timeout = Timeout(argc, argv, 4);
+    HWND w = WaitForWindow(caption, timeout);
+    if (!w) return 1;
+    HWND button = FindControl(w, std::atoi(argv[3]));
+    if (!button) return 1;
+    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+    const DWORD start = GetTickCount();
+    while (IsWindow(w) && IsWindowVisible(w)) {
+      if (GetTickCount() - start > timeout) return 1;
+      Sleep(kPollMs);
+    }
+    return 0;
+  }
   if (verb == "settext" && argc >= 5) {
     HWND w = FindWindowByCaption(caption);
     if (!w) return 1;
@@ -448,8 +465,10 @@ int main(int argc, char** argv) {
   if (verb == "rect") {
     HWND w = FindWindowByCaption(caption);
     RECT r;
-    if (!w || !GetWindowRect(w, &r)) return 1;
-    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (!w || !GetClientRect(w, &r)) return 1;
+    POINT corner{0, 0};
+    ClientToScreen(w, &corner);
+    std::printf("%ld %ld %ld %ld\n", corner.x, corner.y, r.right, r.bottom);
     return 0;
   }
   if (verb == "paint") {

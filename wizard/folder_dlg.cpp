@@ -31,7 +31,7 @@ struct ItemListTraits {
 };
 using UniqueItemList = fw::UniqueResource<ItemListTraits>;
 
-std::string LoadString(UINT id) { return fw::LoadResourceString(nullptr, id); }
+std::string ResourceText(UINT id) { return fw::LoadResourceString(nullptr, id); }
 
 }  // namespace
 
@@ -70,7 +70,7 @@ void CFolderDlg::UpdateFolderNote() {
   const SetupState& s = theSetupState;
   const bool previousCopy = !s.IsNewInstall && fw::PathExists(s.InstallDir + product::kProductExe);
   ::SetWindowTextA(GetDlgItem(IDC_FOLDER_NOTE),
-                 previousCopy ? LoadString(IDS_PREVIOUS_COPY_FOLDER).c_str() : TemplateNote.c_str());
+                 previousCopy ? ResourceText(IDS_PREVIOUS_COPY_FOLDER).c_str() : TemplateNote.c_str());
 }
 
 int CFolderDlg::CountFolderEntries(const std::string& folder) {
@@ -91,7 +91,7 @@ int CALLBACK CFolderDlg::BrowseCallback(HWND browser, UINT event, LPARAM param, 
       SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(theSetupState.InstallDir.c_str()));
       return 0;
     case BFFM_VALIDATEFAILEDA:
-      AfxMessageBox(LoadString(IDS_INVALID_FOLDER), MB_OK | MB_ICONEXCLAMATION);
+      AfxMessageBox(ResourceText(IDS_INVALID_FOLDER), MB_OK | MB_ICONEXCLAMATION);
       return 1;
     default:
       return 0;
@@ -100,7 +100,7 @@ int CALLBACK CFolderDlg::BrowseCallback(HWND browser, UINT event, LPARAM param, 
 
 void CFolderDlg::OnBrowse() {
   SetupState& s = theSetupState;
-  const std::string title = LoadString(IDS_SELECT_FOLDER);
+  const std::string title = ResourceText(IDS_SELECT_FOLDER);
   char displayName[MAX_PATH] = "";
   BROWSEINFOA info{};
   info.hwndOwner = GetSafeHwnd();
@@ -134,7 +134,7 @@ void CFolderDlg::OnBrowse() {
   if (madeShownFolder) RemoveDirectoryA(shownFolder.c_str());
 
   if (fw::PathExists(chosen + product::kOldProductExe4) || fw::PathExists(chosen + product::kOldProductExe5)) {
-    AfxMessageBox(LoadString(IDS_OLD_VERSION_FOLDER), MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(ResourceText(IDS_OLD_VERSION_FOLDER), MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   if (!fw::PathExists(JoinPath(chosen, product::kProductExeName)) && CountFolderEntries(chosen) != 0)

@@ -26,7 +26,7 @@ enum PagePosition {
 
 constexpr int kPageGap = 4;  // pixels between the picture and the page
 
-std::string LoadString(UINT id) { return fw::LoadResourceString(nullptr, id); }
+std::string ResourceText(UINT id) { return fw::LoadResourceString(nullptr, id); }
 
 }  // namespace
 
@@ -80,7 +80,7 @@ void CSetupDlg::OnBack() {
 }
 
 void CSetupDlg::OnCancel() {
-  if (AfxMessageBox(LoadString(IDS_CANCEL_QUESTION), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+  if (AfxMessageBox(ResourceText(IDS_CANCEL_QUESTION), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
     EndDialog(IDCANCEL);
 }
 
@@ -98,13 +98,13 @@ void CSetupDlg::EnterPage() {
       BackButton.ShowWindow(SW_HIDE);
       break;
     case kAgreement:
-      NextButton.SetWindowText(LoadString(IDS_YES));
-      CancelButton.SetWindowText(LoadString(IDS_NO));
+      NextButton.SetWindowText(ResourceText(IDS_YES));
+      CancelButton.SetWindowText(ResourceText(IDS_NO));
       BackButton.ShowWindow(SW_SHOW);
       Picture.ShowWindow(SW_HIDE);
       CurrentPage = std::make_unique<CAgreementDlg>(frame);
       CurrentPage->Create();
-      ::SetWindowTextA(frame, LoadString(IDS_ACCEPT_AGREEMENT).c_str());
+      ::SetWindowTextA(frame, ResourceText(IDS_ACCEPT_AGREEMENT).c_str());
       return;  // the agreement page places itself; the focus stays
     case kDestination:
       CurrentPage = std::make_unique<CFolderDlg>(frame);
@@ -164,13 +164,13 @@ void CSetupDlg::Install() {
 
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   NextButton.EnableWindow(true);
-  NextButton.SetWindowText(LoadString(IDS_FINISH_BUTTON));
+  NextButton.SetWindowText(ResourceText(IDS_FINISH_BUTTON));
   ::ShowWindow(ReadyPageItem(IDC_INSTALLING), SW_HIDE);
   HWND run = ReadyPageItem(IDC_RUN_PRODUCT);
   SendMessageA(run, BM_SETCHECK, BST_UNCHECKED, 0);
   ::ShowWindow(run, SW_SHOW);
-  ::SetWindowTextA(ReadyPageItem(IDC_READY_TEXT), LoadString(IDS_INSTALL_SUCCESS).c_str());
-  ::SetWindowTextA(ReadyPageItem(IDC_READY_HINT), LoadString(IDS_PRESS_FINISH).c_str());
+  ::SetWindowTextA(ReadyPageItem(IDC_READY_TEXT), ResourceText(IDS_INSTALL_SUCCESS).c_str());
+  ::SetWindowTextA(ReadyPageItem(IDC_READY_HINT), ResourceText(IDS_PRESS_FINISH).c_str());
   ::ShowWindow(ReadyPageItem(IDC_READY_TEXT), SW_SHOW);
   ::ShowWindow(ReadyPageItem(IDC_READY_HINT), SW_SHOW);
   NextButton.SetFocus();

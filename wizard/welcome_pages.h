@@ -2,6 +2,7 @@
 // installed, and the licence agreement.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "framework/dialog.h"

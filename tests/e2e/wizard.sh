@@ -87,26 +87,24 @@ control_text() {
 # box TEXT: a message box of setup with that text is up; keep its dump
 box() { page "$FRAME" 65535 "$1"; }
 # answer ID: press a button of the message box that is up, and wait until it is gone
-box_gone() { ! driver dump "$FRAME" | grep -q '^control 1088 '; }
-answer() {
-  driver click "$FRAME" "$1" >/dev/null || fail "no button $1 to press"
-  wait_for 10 box_gone || fail "the box did not close"
-}
+answer() { driver choose "$FRAME" "$1" || fail "cannot press button $1 of the box, or it stayed"; }
 question_box() {  # the cancel question: Yes and No, No the default, an icon
   box "$string_11"
   has 'control 6 Button visible &?Yes'
   has 'control 7 Button visible default( focus)? &?No'
   has 'control 1088 Static visible '
 }
-# shot NAME: the screen for the test's artefacts and, when asked, the frame for the README
+# shot NAME [CAPTION]: the screen for the test's artefacts and, when asked, the
+# frame's client area for the README
 shot() {
-  driver paint "$FRAME" >/dev/null || true
+  local caption=${2:-$FRAME}
+  driver paint "$caption" >/dev/null || true
   screenshot "wizard-$1"
   if [ -n "${LM_SCREENS_DIR:-}" ]; then
     local x y w h
-    read -r x y w h < <(driver rect "$FRAME") || return 0
+    read -r x y w h < <(driver rect "$caption") || fail "no frame to take a picture of"
     mkdir -p "$LM_SCREENS_DIR"
-    import -window root -crop "${w}x${h}+${x}+${y}" +repage -strip -colors 64 "$LM_SCREENS_DIR/$1.png"
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage -strip "$LM_SCREENS_DIR/$1.png"
   fi
 }
 # browse_pick PATH: Browse, click PATH in the browser's tree, OK
@@ -114,8 +112,7 @@ browse_pick() {
   driver click "$FRAME" 1005 >/dev/null
   driver wait "$BROWSER" 15000 >/dev/null || fail "no folder browser"
   driver pick "$BROWSER" "$1" || fail "cannot pick $1 in the browser"
-  driver click "$BROWSER" 1 >/dev/null
-  driver gone "$BROWSER" 10000 || fail "the browser stayed open"
+  driver choose "$BROWSER" 1 || fail "the browser stayed open"
 }
 folder_is() {  # folder_is PATH NOTE: the destination page shows them
   page "$FRAME" 1013 "$1"
@@ -182,7 +179,7 @@ has 'control 1002 Static hidden .*'
 read -r _ sel_start sel_end _ first _ length < <(driver edit "$AGREEMENT" 1000)
 [ "$sel_start" = "$sel_end" ] && [ "$first" = 0 ] || fail "agreement box: selection $sel_start-$sel_end, first line $first"
 [ "$length" = "$(stat -c %s "$pkg/agreement.txt")" ] || fail "agreement box holds $length bytes"
-shot 2-agreement
+shot 2-agreement "$AGREEMENT"
 driver click "$AGREEMENT" 2 >/dev/null   # "No" asks the same question
 question_box
 answer 7
@@ -247,15 +244,13 @@ driver pick "$BROWSER" "$work_win\\Parent" || fail "cannot pick Parent"
 driver click "$BROWSER" 14150 >/dev/null
 wait_for 10 not_empty "$work/Parent" || fail "the new-folder button made no folder"
 made=$(cd "$work/Parent" && ls)
-driver click "$BROWSER" 1 >/dev/null
-driver gone "$BROWSER" 10000 || fail "the browser stayed open"
+driver choose "$BROWSER" 1 || fail "the browser stayed open"
 folder_is "$work_win\\Parent\\$made" "$template_note"
 [ ! -e "$work/Parent/$made" ] && [ ! -e "$work/Empty" ] || fail "the new folder or the shown destination is still there"
 # Cancelling the browser changes nothing and leaves nothing behind.
 driver click "$FRAME" 1005 >/dev/null
 driver wait "$BROWSER" 15000 >/dev/null || fail "no folder browser"
-driver click "$BROWSER" 2 >/dev/null
-driver gone "$BROWSER" 10000 || fail "the browser stayed open"
+driver choose "$BROWSER" 2 || fail "the browser stayed open"
 folder_is "$work_win\\Parent\\$made" "$template_note"
 wait_for 10 absent "$work/Parent/$made" || fail "cancelling the browser left the destination behind"
 ok "a folder made with '$made' is taken as it is and removed; Cancel in the browser changes nothing"

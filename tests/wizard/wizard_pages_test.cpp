@@ -29,7 +29,7 @@ using testing_support::WriteFile;
 constexpr UINT kWarningOk = MB_OK | MB_ICONEXCLAMATION;
 
 std::string Text(HWND window) { return WindowText(window); }
-std::string LoadString(UINT id) { return fw::LoadResourceString(nullptr, id); }
+std::string ResourceText(UINT id) { return fw::LoadResourceString(nullptr, id); }
 bool Checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 // A hidden frame made from the wizard's own template, as the pages' parent.
@@ -205,7 +205,7 @@ TEST_F(WizardPages, FolderNoteShowsAPreviousCopyOnlyOnARepeatSetup) {
     ASSERT_TRUE(page.Create());
     EXPECT_EQ(page.TemplateNote, templateNote);
     EXPECT_EQ(Text(page.GetDlgItem(IDC_FOLDER_NOTE)),
-              c.previousCopy ? LoadString(IDS_PREVIOUS_COPY_FOLDER) : templateNote);
+              c.previousCopy ? ResourceText(IDS_PREVIOUS_COPY_FOLDER) : templateNote);
     EXPECT_EQ(Text(page.GetDlgItem(IDC_FOLDER_TEXT)), c.installDir);
     // A later pick elsewhere puts the template's note back.
     theSetupState.InstallDir = folder / "Other";
@@ -280,7 +280,7 @@ TEST_F(WizardPages, BrowseCallbackPreselectsTheDestinationAndRefusesTypedNonFold
   char typed[] = "C:\\No such\\folder";
   EXPECT_EQ(CFolderDlg::BrowseCallback(browser, BFFM_VALIDATEFAILEDA, reinterpret_cast<LPARAM>(typed), 0), 1);
   ASSERT_EQ(boxes.calls.size(), 1u);
-  EXPECT_EQ(boxes.calls[0].text, LoadString(IDS_INVALID_FOLDER));
+  EXPECT_EQ(boxes.calls[0].text, ResourceText(IDS_INVALID_FOLDER));
   EXPECT_NE(boxes.calls[0].text.find("Please correct.\nIf you want"), std::string::npos);
   EXPECT_EQ(boxes.calls[0].caption, "Lumishot Setup");
   EXPECT_EQ(boxes.calls[0].style, kWarningOk);
@@ -337,7 +337,7 @@ TEST_F(WizardPages, GroupNameCheckedWhenThePageIsLeft) {
       EXPECT_FALSE(closed);
       ASSERT_NE(page.GetSafeHwnd(), nullptr);
       ASSERT_EQ(boxes.calls.size(), 1u);
-      EXPECT_EQ(boxes.calls[0].text, LoadString(c.refusal));
+      EXPECT_EQ(boxes.calls[0].text, ResourceText(c.refusal));
       EXPECT_EQ(boxes.calls[0].style, kWarningOk);
       EXPECT_EQ(Text(page.GetDlgItem(IDC_GROUP_NAME)), c.typed) << "the box shows the name as typed";
       EXPECT_EQ(theSetupState.AutoStart, 0);
@@ -468,7 +468,7 @@ TEST_F(WizardPages, CancelAsksFirstWithNoAsTheDefault) {
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_EQ(calls.size(), 2u);
   for (const fw::MessageBoxCall& call : calls) {
-    EXPECT_EQ(call.text, LoadString(IDS_CANCEL_QUESTION));
+    EXPECT_EQ(call.text, ResourceText(IDS_CANCEL_QUESTION));
     EXPECT_EQ(call.caption, "Lumishot Setup");
     EXPECT_EQ(call.style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
     EXPECT_NE(call.owner, nullptr) << "the box belongs to the frame";
