@@ -34,8 +34,9 @@
 // message box over its disabled owner). A control id is looked up first in the
 // window's pages (child dialogs, such as the wizard's) and then in the window.
 // The dump lists one control a line: "control ID CLASS visible|hidden
-// [disabled] [default] [checked|unchecked] [focus] TEXT", and for a message box
-// first "text: ..." (the static 65535). Line feeds in texts are written as \n.
+// [disabled] [default] [checked|unchecked] TEXT", for a message box first
+// "text: ..." (the static 65535), and last "focus ID" for the control that has
+// the focus. Line feeds in texts are written as \n.
 // Exit code 0 on success, 1 on a time-out or a missing window or control, 2 on
 // misuse.
 #include <windows.h>
@@ -156,12 +157,7 @@ bool IsCheckable(HWND control) {
          type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
 
-struct DumpContext {
-  HWND focus;
-};
-
-BOOL CALLBACK DumpChild(HWND child, LPARAM param) {
-  auto* context = reinterpret_cast<DumpContext*>(param);
+BOOL CALLBACK DumpChild(HWND child, LPARAM) {
   std::string cls = ClassOf(child);
   LONG style = GetWindowLongA(child, GWL_STYLE);
   int id = GetDlgCtrlID(child);
@@ -171,7 +167,6 @@ BOOL CALLBACK DumpChild(HWND child, LPARAM param) {
   if (isButton && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) flags += " default";
   if (IsCheckable(child))
     flags += SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? " checked" : " unchecked";
-  if (child == context->focus) flags += " focus";
   std::printf("control %d %s %s %s\n", id, cls.c_str(), flags.c_str(), Escape(TextOf(child)).c_str());
   return TRUE;
 }
@@ -182,8 +177,9 @@ void Dump(HWND w) {
   std::printf("window %s pid %lu caption %s\n", ClassOf(w).c_str(), static_cast<unsigned long>(pid),
               Escape(TextOf(w)).c_str());
   if (HWND text = GetDlgItem(w, 0xFFFF)) std::printf("text: %s\n", Escape(TextOf(text)).c_str());
-  DumpContext context{FocusOf(w)};
-  EnumChildWindows(w, DumpChild, reinterpret_cast<LPARAM>(&context));
+  EnumChildWindows(w, DumpChild, 0);
+  HWND focus = FocusOf(w);
+  if (focus && IsChild(w, focus)) std::printf("focus %d\n", GetDlgCtrlID(focus));
   std::fflush(stdout);
 }
 

@@ -82,7 +82,7 @@ $shown"; }
 lacks() { ! grep -Eq -- "^$1\$" <<<"$shown" || fail "unexpected line '$1' in:
 $shown"; }
 control_text() {
-  sed -En "s/^control $1 [^ ]+ visible( (disabled|default|checked|unchecked|focus))* (.*)\$/\\3/p" <<<"$shown" | head -1
+  sed -En "s/^control $1 [^ ]+ visible( (disabled|default|checked|unchecked))* (.*)\$/\\3/p" <<<"$shown" | head -1
 }
 # box TEXT: a message box of setup with that text is up; keep its dump
 box() { page "$FRAME" 65535 "$1"; }
@@ -91,7 +91,7 @@ answer() { driver choose "$FRAME" "$1" || fail "cannot press button $1 of the bo
 question_box() {  # the cancel question: Yes and No, No the default, an icon
   box "$string_11"
   has 'control 6 Button visible &?Yes'
-  has 'control 7 Button visible default( focus)? &?No'
+  has 'control 7 Button visible default &?No'
   has 'control 1088 Static visible '
 }
 # shot NAME [CAPTION]: the screen for the test's artefacts and, when asked, the
@@ -155,7 +155,8 @@ ok "Escape on the group page, Yes: exit code 0, nothing installed, no web page, 
 start_setup -runafter
 page "$FRAME" 1003 'Lumishot ver. 6.10.03 Beta 1\nOrvantic Technology LLC\nAll rights reserved. Licensed, not sold.'
 has 'control 3 Button hidden < &Back'
-has 'control 1 Button visible default focus &Next >'
+has 'control 1 Button visible default &Next >'
+has 'focus 1'
 has 'control 2 Button visible Cancel'
 has 'control 1002 Static visible .*'
 has "control 65535 Static visible $url"
@@ -196,7 +197,8 @@ driver click "$AGREEMENT" 1 >/dev/null
 ok "agreement page: agreement.txt whole, nothing selected, first line shown; Yes/No/Back; picture hidden; Back and Next restore the welcome page"
 
 page "$FRAME" 1005 'B&rowse...'
-has 'control 1 Button visible default focus &Next >'
+has 'control 1 Button visible default &Next >'
+has 'focus 1'
 has 'control 2 Button visible Cancel'
 has 'control 1001 Button visible checked Install for the Current User only'
 has 'control 1002 Button visible unchecked Install for All Users of this computer .*'
@@ -215,7 +217,7 @@ ok "destination page: install type from the settings, the default folder, templa
 # The browser's rules, with real folders.
 browse_pick "$work_win\\Old5"
 box "$string_14"
-has 'control 1 Button visible default( focus)? OK'
+has 'control 1 Button visible default OK'
 answer 1
 folder_is "$default_dir" "$template_note"
 browse_pick "$work_win\\Old4And6"
@@ -342,7 +344,8 @@ has 'control 1009 Static hidden Installing Lumishot, please wait\.\.\.'
 has 'control 1012 Button visible unchecked Run Lumishot'
 has 'control 3 Button visible disabled < &Back'
 has 'control 2 Button visible disabled Cancel'
-has 'control 1 Button visible default focus &Finish >'
+has 'control 1 Button visible default &Finish >'
+has 'focus 1'
 shot 6-finished
 ok "install step: 'Installing Lumishot, please wait...' with the buttons disabled first; then strings 9 and 10, Run Lumishot unticked, Finish"
 
