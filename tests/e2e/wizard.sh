@@ -202,7 +202,13 @@ has 'focus 1'
 has 'control 2 Button visible Cancel'
 has 'control 1001 Button visible checked Install for the Current User only'
 has 'control 1002 Button visible unchecked Install for All Users of this computer .*'
-default_dir="$(reg_value 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion' ProgramFilesDir)\\Lumishot 6"
+# The Program Files folder as setup sees it: a 32-bit setup reads the 32-bit
+# view of the registry ("C:\Program Files (x86)" on 64-bit Windows).
+view=()
+file -b "$LM_BUILD/setup.exe" | grep -q '^PE32+' || view=(/reg:32)
+program_files=$(reg_query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion' /v ProgramFilesDir "${view[@]}" \
+  | sed -n 's/^    ProgramFilesDir    REG_[A-Z_]*    //p')
+default_dir="$program_files\\Lumishot 6"
 folder_is "$default_dir" "$template_note"
 shot 3-destination
 driver check "$FRAME" 1002 1 || fail "cannot choose All Users"
