@@ -18,6 +18,7 @@
 #include "install/install_transaction.h"
 #include "installlog/log_format.h"
 #include "resource_ids.h"
+#include "wizard/setup_dlg.h"
 
 namespace {
 
@@ -206,9 +207,14 @@ BOOL RunSetup() {
     // not in place must not end like a success.
     if (!ProductExecutablePlaced() && AfxGetApp()) AfxGetApp()->ExitCode = product::kExitProductNotPlaced;
   } else {
-    // The wizard is not part of this build yet: an interactive run ends here
-    // as if the user had cancelled it.
-    return TRUE;
+    // The wizard is the application's main window while it runs; it installs
+    // from its ready page.
+    CSetupDlg wizard;
+    CWinApp* app = AfxGetApp();
+    if (app) app->MainWnd = &wizard;
+    const INT_PTR result = wizard.DoModal();
+    if (app) app->MainWnd = nullptr;
+    if (result != IDOK) return TRUE;
   }
 
   // 8.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class CWnd;
+
 class CWinApp {
  public:
   // appName empty: the title is string 57344 of the program's string table.
@@ -24,8 +26,9 @@ class CWinApp {
   std::string ModulePath;
   // Module that supplies resources and strings.
   HINSTANCE ResourceInstance = nullptr;
-  // The window that owns the framework's message boxes while it exists.
-  HWND MainWindow = nullptr;
+  // The application's main window (the wizard's frame while it runs): the
+  // framework's message boxes belong to it, or to the dialog it has open.
+  CWnd* MainWnd = nullptr;
   // Exit code of the program when InitInstance returns.
   int ExitCode = 0;
 

@@ -1,6 +1,7 @@
 #include "framework/message_box.h"
 
 #include "framework/app.h"
+#include "framework/window.h"
 
 namespace fw {
 namespace {
@@ -22,6 +23,12 @@ void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 int AfxMessageBox(const std::string& text, UINT style) {
   if ((style & MB_TYPEMASK) == MB_OK && (style & MB_ICONMASK) == 0) style |= MB_ICONEXCLAMATION;
   std::string caption;
-  if (CWinApp* app = AfxGetApp()) caption = app->AppTitle();
-  return fw::ShowMessageBox(AfxGetApp() ? AfxGetApp()->MainWindow : nullptr, text, caption, style);
+  HWND owner = nullptr;
+  if (CWinApp* app = AfxGetApp()) {
+    caption = app->AppTitle();
+    // The box belongs to the main window's open dialog (the folder browser),
+    // so that it is that dialog the box disables while it is up.
+    if (app->MainWnd && app->MainWnd->GetSafeHwnd()) owner = GetLastActivePopup(app->MainWnd->GetSafeHwnd());
+  }
+  return fw::ShowMessageBox(owner, text, caption, style);
 }

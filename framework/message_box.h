@@ -23,7 +23,8 @@ void SetMessageBoxHook(MessageBoxHook hook);
 
 }  // namespace fw
 
-// The framework's message box: the application title as caption, no owner.
+// The framework's message box: the application title as caption; owned by the
+// application's main window (or the dialog it has open) while there is one.
 // A box with only an OK button carries the exclamation icon unless the caller
 // names another icon.
 int AfxMessageBox(const std::string& text, UINT style = MB_OK);

@@ -28,3 +28,34 @@
 #define IDS_README_SHORTCUT 102
 #define IDS_UNINSTALL_SHORTCUT 104
 #define AFX_IDS_APP_TITLE 57344
+
+// The wizard's picture and dialog templates.
+#define IDB_WIZARD_PICTURE 101
+#define IDD_SETUP 103
+#define IDD_AGREEMENT 104
+#define IDD_INTO 105
+#define IDD_FOLDER 106
+#define IDD_GROUP 107
+#define IDD_START 108
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+// The frame (beside IDOK, the Next button, and IDCANCEL).
+#define IDC_BACK 3
+#define IDC_PICTURE 1002
+// The pages.
+#define IDC_AGREEMENT_TEXT 1000
+#define IDC_GROUP_NAME 1000
+#define IDC_CURRENT_USER 1001
+#define IDC_ALL_USERS 1002
+#define IDC_VERSION_TEXT 1003
+#define IDC_BROWSE 1005
+#define IDC_FOLDER_NOTE 1006
+#define IDC_AUTOSTART 1008
+#define IDC_DESKTOP_ICON 1009
+#define IDC_INSTALLING 1009
+#define IDC_READY_TEXT 1010
+#define IDC_READY_HINT 1011
+#define IDC_RUN_PRODUCT 1012
+#define IDC_FOLDER_TEXT 1013

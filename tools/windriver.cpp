@@ -1,17 +1,46 @@
-// Window driver for the tests: finds a top-level window (a message box or a
-// dialog) by its caption, reports its controls, clicks buttons and types into
-// edits. It never types into whatever happens to have the focus.
+// Window driver for the tests: finds a top-level window (a message box, the
+// wizard, the folder browser) by its caption, reports its controls, clicks
+// buttons, ticks check boxes and radio buttons, and types into edits. It never
+// types into whatever happens to have the focus: every action names its window
+// and control.
 //
 //   windriver wait CAPTION [TIMEOUT_MS]        wait until the window exists; print its dump
 //   windriver gone CAPTION [TIMEOUT_MS]        wait until no such window exists
 //   windriver dump CAPTION                     print the window's controls
 //   windriver click CAPTION ID [TIMEOUT_MS]    press the button with that control id
+//   windriver choose CAPTION ID [TIMEOUT_MS]   press the button, then wait until that window has closed
 //   windriver settext CAPTION ID TEXT          set the text of a control
+//   windriver waittext CAPTION ID TEXT [TIMEOUT_MS]
+//                                              wait until the control is visible and shows TEXT
+//                                              (line feeds written \n); print the dump
+//   windriver check CAPTION ID 0|1             untick or tick a check box, select a radio button
+//   windriver edit CAPTION ID                  print an edit's "sel START END first LINE length N"
+//   windriver key CAPTION ID escape|return     press a key in that control
+//   windriver close CAPTION [WPARAM]           post WM_CLOSE (the close box, or a program's own request)
+//   windriver rect CAPTION                     print "X Y WIDTH HEIGHT" of the window's client
+//                                              area on the screen
+//   windriver paint CAPTION                    have the window painted now (before a screenshot)
+//   windriver process CAPTION                  print "pid N exe PATH" of the window's program
+//   windriver pick CAPTION PATH                select PATH (C:\A\B) in the window's folder tree,
+//                                              as a click on it does
+//   windriver selected CAPTION                 print the folder tree's selected item and its
+//                                              parents, "name > name > ..."
+//   windriver watch CAPTION ID [TIMEOUT_MS]    wait until the control is shown disabled, then print
+//                                              "control ID visible|hidden enabled|disabled" for
+//                                              every control, asking the program nothing (it
+//                                              may be busy)
 //
-// The dump lists one control a line: "control ID CLASS visible|hidden [default] TEXT",
-// and for a message box first "text: ..." (the static 65535). Line feeds in
-// texts are written as \n. Exit code 0 on success, 1 on a time-out, 2 on misuse.
+// Of several windows with the caption, the one that is enabled counts (a
+// message box over its disabled owner). A control id is looked up first in the
+// window's pages (child dialogs, such as the wizard's) and then in the window.
+// The dump lists one control a line: "control ID CLASS visible|hidden
+// [disabled] [default] [checked|unchecked] TEXT", for a message box first
+// "text: ..." (the static 65535), and last "focus ID" for the control that has
+// the focus. Line feeds in texts are written as \n.
+// Exit code 0 on success, 1 on a time-out or a missing window or control, 2 on
+// misuse.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +48,8 @@
 #include <vector>
 
 namespace {
+
+constexpr DWORD kPollMs = 50;
 
 struct Search {
   std::string caption;
@@ -30,7 +61,9 @@ BOOL CALLBACK FindByCaption(HWND window, LPARAM param) {
   if (!IsWindowVisible(window)) return TRUE;
   char title[512];
   GetWindowTextA(window, title, sizeof title);
-  if (search->caption == title) {
+  if (search->caption != title) return TRUE;
+  if (!search->found) search->found = window;
+  if (IsWindowEnabled(window)) {
     search->found = window;
     return FALSE;
   }
@@ -48,7 +81,7 @@ HWND WaitForWindow(const std::string& caption, DWORD timeoutMs) {
   for (;;) {
     if (HWND w = FindWindowByCaption(caption)) return w;
     if (GetTickCount() - start > timeoutMs) return nullptr;
-    Sleep(50);
+    Sleep(kPollMs);
   }
 }
 
@@ -62,39 +95,256 @@ std::string Escape(const std::string& s) {
   return r;
 }
 
+// Asked of the window itself: for a control of another program, the system's
+// own copy of the text is the one it was made with, not what it shows now.
+// A program busy elsewhere (installing) is given a while, then its old copy counts.
 std::string TextOf(HWND w) {
-  int n = GetWindowTextLengthA(w);
-  std::vector<char> text(static_cast<size_t>(n) + 2, '\0');
-  GetWindowTextA(w, text.data(), n + 1);
-  return text.data();
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
+    char fallback[1024] = "";
+    GetWindowTextA(w, fallback, sizeof fallback);
+    return fallback;
+  }
+  std::vector<char> text(static_cast<size_t>(length) + 2, '\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                      &copied);
+  return std::string(text.data());
+}
+
+std::string ClassOf(HWND w) {
+  char cls[128] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  return cls;
+}
+
+bool IsDialog(HWND w) { return ClassOf(w) == "#32770"; }
+
+struct ControlSearch {
+  int id;
+  HWND top;
+  HWND found = nullptr;
+};
+
+// Controls of the window's visible pages (child dialogs) first.
+BOOL CALLBACK FindInPages(HWND child, LPARAM param) {
+  auto* search = reinterpret_cast<ControlSearch*>(param);
+  HWND parent = GetParent(child);
+  if (parent != search->top && IsDialog(parent) && IsWindowVisible(parent) && GetDlgCtrlID(child) == search->id) {
+    search->found = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindControl(HWND top, int id) {
+  ControlSearch search{id, top};
+  EnumChildWindows(top, FindInPages, reinterpret_cast<LPARAM>(&search));
+  return search.found ? search.found : GetDlgItem(top, id);
+}
+
+HWND FocusOf(HWND top) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  DWORD thread = GetWindowThreadProcessId(top, nullptr);
+  return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+bool IsCheckable(HWND control) {
+  if (ClassOf(control) != "Button") return false;
+  LONG type = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+         type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
 
 BOOL CALLBACK DumpChild(HWND child, LPARAM) {
-  char cls[128];
-  GetClassNameA(child, cls, sizeof cls);
+  std::string cls = ClassOf(child);
   LONG style = GetWindowLongA(child, GWL_STYLE);
   int id = GetDlgCtrlID(child);
-  bool isButton = lstrcmpiA(cls, "Button") == 0;
-  bool isDefault = isButton && (style & 0x0F) == BS_DEFPUSHBUTTON;
-  std::printf("control %d %s %s%s %s\n", id, cls, IsWindowVisible(child) ? "visible" : "hidden",
-              isDefault ? " default" : "", Escape(TextOf(child)).c_str());
+  bool isButton = lstrcmpiA(cls.c_str(), "Button") == 0;
+  std::string flags = IsWindowVisible(child) ? "visible" : "hidden";
+  if (!IsWindowEnabled(child)) flags += " disabled";
+  if (isButton && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) flags += " default";
+  if (IsCheckable(child))
+    flags += SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? " checked" : " unchecked";
+  std::printf("control %d %s %s %s\n", id, cls.c_str(), flags.c_str(), Escape(TextOf(child)).c_str());
   return TRUE;
 }
 
 void Dump(HWND w) {
-  char cls[128];
-  GetClassNameA(w, cls, sizeof cls);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
-  std::printf("window %s pid %lu caption %s\n", cls, static_cast<unsigned long>(pid),
+  std::printf("window %s pid %lu caption %s\n", ClassOf(w).c_str(), static_cast<unsigned long>(pid),
               Escape(TextOf(w)).c_str());
   if (HWND text = GetDlgItem(w, 0xFFFF)) std::printf("text: %s\n", Escape(TextOf(text)).c_str());
   EnumChildWindows(w, DumpChild, 0);
+  HWND focus = FocusOf(w);
+  if (focus && IsChild(w, focus)) std::printf("focus %d\n", GetDlgCtrlID(focus));
   std::fflush(stdout);
 }
 
 DWORD Timeout(int argc, char** argv, int index) {
   return argc > index ? static_cast<DWORD>(std::strtoul(argv[index], nullptr, 10)) : 10000;
+}
+
+// Ticks or unticks as a click does, so that the dialog hears of it; a radio
+// button can only be selected.
+bool SetCheck(HWND control, bool ticked) {
+  if (!IsCheckable(control)) return false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    bool now = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (now == ticked) return true;
+    SendMessageA(control, BM_CLICK, 0, 0);
+  }
+  return (SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) == ticked;
+}
+
+WPARAM KeyCode(const std::string& name) {
+  if (name == "escape") return VK_ESCAPE;
+  if (name == "return") return VK_RETURN;
+  return 0;
+}
+
+std::string ProcessImage(DWORD pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return std::string();
+  char path[MAX_PATH * 2] = "";
+  DWORD size = sizeof path;
+  if (!QueryFullProcessImageNameA(process, 0, path, &size)) path[0] = '\0';
+  CloseHandle(process);
+  return path;
+}
+
+// The folder tree of another program: its items' texts live in that
+// program, so they are read through a buffer made there.
+class RemoteTree {
+ public:
+  explicit RemoteTree(HWND tree) : tree_(tree) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(tree, &pid);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
+                           FALSE, pid);
+    if (process_) buffer_ = VirtualAllocEx(process_, nullptr, kBufferSize, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~RemoteTree() {
+    if (buffer_) VirtualFreeEx(process_, buffer_, 0, MEM_RELEASE);
+    if (process_) CloseHandle(process_);
+  }
+  RemoteTree(const RemoteTree&) = delete;
+  RemoteTree& operator=(const RemoteTree&) = delete;
+  bool ok() const { return buffer_ != nullptr; }
+
+  HTREEITEM Next(HTREEITEM item, UINT how) const {
+    return reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+  }
+  std::string Text(HTREEITEM item) const {
+    TVITEMA data{};
+    data.mask = TVIF_TEXT | TVIF_HANDLE;
+    data.hItem = item;
+    char* remoteText = static_cast<char*>(buffer_) + sizeof data;
+    data.pszText = remoteText;
+    data.cchTextMax = kTextSize;
+    if (!WriteProcessMemory(process_, buffer_, &data, sizeof data, nullptr)) return std::string();
+    if (!SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(buffer_))) return std::string();
+    char text[kTextSize + 1] = "";
+    if (!ReadProcessMemory(process_, remoteText, text, kTextSize, nullptr)) return std::string();
+    text[kTextSize] = '\0';
+    return text;
+  }
+  void Expand(HTREEITEM item) const {
+    SendMessageA(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  }
+  // The child whose text is `name` (letter case aside); for a drive "C:", the
+  // child that shows "(C:)".
+  HTREEITEM Child(HTREEITEM parent, const std::string& name) const {
+    Expand(parent);
+    const bool drive = name.size() == 2 && name[1] == ':';
+    for (HTREEITEM c = Next(parent, TVGN_CHILD); c; c = Next(c, TVGN_NEXT)) {
+      std::string text = Text(c);
+      if (lstrcmpiA(text.c_str(), name.c_str()) == 0) return c;
+      std::string::size_type open = text.find('(');
+      if (drive && open != std::string::npos && lstrcmpiA(text.substr(open).c_str(), ("(" + name + ")").c_str()) == 0)
+        return c;
+    }
+    return nullptr;
+  }
+  // The item of a drive, looked for down to `depth` levels below `item`
+  // (the desktop, then the computer).
+  HTREEITEM FindDrive(HTREEITEM item, const std::string& drive, int depth) const {
+    if (HTREEITEM found = Child(item, drive)) return found;
+    if (depth <= 1) return nullptr;
+    for (HTREEITEM c = Next(item, TVGN_CHILD); c; c = Next(c, TVGN_NEXT)) {
+      if (Text(c) == "/") continue;  // the whole Unix file system: never a drive
+      if (HTREEITEM found = FindDrive(c, drive, depth - 1)) return found;
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr SIZE_T kBufferSize = 4096;
+  static constexpr int kTextSize = 1024;
+  HWND tree_;
+  HANDLE process_ = nullptr;
+  void* buffer_ = nullptr;
+};
+
+BOOL CALLBACK FindTreeChild(HWND child, LPARAM param) {
+  if (ClassOf(child) != WC_TREEVIEWA) return TRUE;
+  *reinterpret_cast<HWND*>(param) = child;
+  return FALSE;
+}
+
+HWND FindTree(HWND top) {
+  HWND tree = nullptr;
+  EnumChildWindows(top, FindTreeChild, reinterpret_cast<LPARAM>(&tree));
+  return tree;
+}
+
+// One line per control, from the window's own records: the program is not asked.
+BOOL CALLBACK PrintState(HWND child, LPARAM) {
+  std::printf("control %d %s %s\n", GetDlgCtrlID(child), IsWindowVisible(child) ? "visible" : "hidden",
+              IsWindowEnabled(child) ? "enabled" : "disabled");
+  return TRUE;
+}
+
+// Selects the item of a path: the drive is looked for among the children of
+// every top-level item (the computer), then each folder below it by name.
+bool PickFolder(HWND top, const std::string& path) {
+  HWND tree = FindTree(top);
+  if (!tree) return false;
+  RemoteTree remote(tree);
+  if (!remote.ok()) return false;
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  if (parts.empty()) return false;
+  HTREEITEM item = nullptr;
+  for (HTREEITEM root = remote.Next(nullptr, TVGN_ROOT); root && !item; root = remote.Next(root, TVGN_NEXT))
+    item = remote.FindDrive(root, parts[0], 3);
+  for (size_t i = 1; item && i < parts.size(); ++i) item = remote.Child(item, parts[i]);
+  if (!item) return false;
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+  SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+  return remote.Next(nullptr, TVGN_CARET) == item;
+}
+
+std::string SelectedFolder(HWND top) {
+  HWND tree = FindTree(top);
+  if (!tree) return std::string();
+  RemoteTree remote(tree);
+  if (!remote.ok()) return std::string();
+  std::string chain;
+  for (HTREEITEM item = remote.Next(nullptr, TVGN_CARET); item; item = remote.Next(item, TVGN_PARENT))
+    chain = chain.empty() ? remote.Text(item) : remote.Text(item) + " > " + chain;
+  return chain;
 }
 
 }  // namespace
@@ -114,7 +364,7 @@ int main(int argc, char** argv) {
     DWORD start = GetTickCount();
     while (FindWindowByCaption(caption)) {
       if (GetTickCount() - start > Timeout(argc, argv, 3)) return 1;
-      Sleep(50);
+      Sleep(kPollMs);
     }
     return 0;
   }
@@ -127,19 +377,137 @@ int main(int argc, char** argv) {
   if (verb == "click" && argc >= 4) {
     HWND w = WaitForWindow(caption, Timeout(argc, argv, 4));
     if (!w) return 1;
-    HWND button = GetDlgItem(w, std::atoi(argv[3]));
+    HWND button = FindControl(w, std::atoi(argv[3]));
     if (!button) return 1;
-    // Posted, so that a button that opens another modal box does not block the driver.
-    PostMessageA(w, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+    // Posted to the button's own dialog, so that a button that opens another
+    // modal window does not block the driver.
+    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
+    return 0;
+  }
+  if (verb == "choose" && argc >= 4) {
+    const DWORD timeout = Timeout(argc, argv, 4);
+    HWND w = WaitForWindow(caption, timeout);
+    if (!w) return 1;
+    HWND button = FindControl(w, std::atoi(argv[3]));
+    if (!button) return 1;
+    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+    const DWORD start = GetTickCount();
+    while (IsWindow(w) && IsWindowVisible(w)) {
+      if (GetTickCount() - start > timeout) return 1;
+      Sleep(kPollMs);
+    }
     return 0;
   }
   if (verb == "settext" && argc >= 5) {
     HWND w = FindWindowByCaption(caption);
     if (!w) return 1;
-    HWND control = GetDlgItem(w, std::atoi(argv[3]));
+    HWND control = FindControl(w, std::atoi(argv[3]));
     if (!control) return 1;
     SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]));
+    return 0;
+  }
+  if (verb == "waittext" && argc >= 5) {
+    const DWORD timeout = Timeout(argc, argv, 5);
+    const DWORD start = GetTickCount();
+    for (;;) {
+      if (HWND w = FindWindowByCaption(caption)) {
+        HWND control = FindControl(w, std::atoi(argv[3]));
+        if (control && IsWindowVisible(control) && Escape(TextOf(control)) == argv[4]) {
+          Dump(w);
+          return 0;
+        }
+      }
+      if (GetTickCount() - start > timeout) return 1;
+      Sleep(kPollMs);
+    }
+  }
+  if (verb == "check" && argc >= 5) {
+    HWND w = FindWindowByCaption(caption);
+    if (!w) return 1;
+    HWND control = FindControl(w, std::atoi(argv[3]));
+    return control && SetCheck(control, std::atoi(argv[4]) != 0) ? 0 : 1;
+  }
+  if (verb == "edit" && argc >= 4) {
+    HWND w = FindWindowByCaption(caption);
+    if (!w) return 1;
+    HWND control = FindControl(w, std::atoi(argv[3]));
+    if (!control) return 1;
+    DWORD selStart = 0, selEnd = 0;
+    SendMessageA(control, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+    LRESULT first = SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0);
+    std::printf("sel %lu %lu first %ld length %d\n", static_cast<unsigned long>(selStart),
+                static_cast<unsigned long>(selEnd), static_cast<long>(first), static_cast<int>(TextOf(control).size()));
+    return 0;
+  }
+  if (verb == "key" && argc >= 5) {
+    HWND w = FindWindowByCaption(caption);
+    if (!w) return 1;
+    HWND control = FindControl(w, std::atoi(argv[3]));
+    WPARAM key = KeyCode(argv[4]);
+    if (!control || !key) return 1;
+    // Posted, as the keyboard does, so that the program's dialog manager sees it.
+    PostMessageA(control, WM_KEYDOWN, key, 1);
+    PostMessageA(control, WM_KEYUP, key, 0xC0000001);
+    return 0;
+  }
+  if (verb == "close") {
+    HWND w = FindWindowByCaption(caption);
+    if (!w) return 1;
+    PostMessageA(w, WM_CLOSE, argc >= 4 ? std::strtoul(argv[3], nullptr, 10) : 0, 0);
+    return 0;
+  }
+  if (verb == "rect") {
+    HWND w = FindWindowByCaption(caption);
+    RECT r;
+    if (!w || !GetClientRect(w, &r)) return 1;
+    POINT corner{0, 0};
+    ClientToScreen(w, &corner);
+    std::printf("%ld %ld %ld %ld\n", corner.x, corner.y, r.right, r.bottom);
+    return 0;
+  }
+  if (verb == "paint") {
+    HWND w = FindWindowByCaption(caption);
+    if (!w) return 1;
+    // Returns once the program has painted: the paint is sent, not posted.
+    return RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW)
+               ? 0
+               : 1;
+  }
+  if (verb == "process") {
+    HWND w = FindWindowByCaption(caption);
+    if (!w) return 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    std::printf("pid %lu exe %s\n", static_cast<unsigned long>(pid), ProcessImage(pid).c_str());
+    return 0;
+  }
+  if (verb == "watch" && argc >= 4) {
+    const DWORD timeout = Timeout(argc, argv, 4);
+    const DWORD start = GetTickCount();
+    const int id = std::atoi(argv[3]);
+    for (;;) {
+      // Polled often: what it waits for may last only a moment.
+      if (HWND w = FindWindowByCaption(caption)) {
+        HWND control = FindControl(w, id);
+        if (control && IsWindowVisible(control) && !IsWindowEnabled(control)) {
+          EnumChildWindows(w, PrintState, 0);
+          return 0;
+        }
+      }
+      if (GetTickCount() - start > timeout) return 1;
+      Sleep(5);
+    }
+  }
+  if (verb == "pick" && argc >= 4) {
+    HWND w = FindWindowByCaption(caption);
+    return w && PickFolder(w, argv[3]) ? 0 : 1;
+  }
+  if (verb == "selected") {
+    HWND w = FindWindowByCaption(caption);
+    if (!w) return 1;
+    std::printf("%s\n", SelectedFolder(w).c_str());
     return 0;
   }
   return 2;
