@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
-# The shipped file: a statically linked 32-bit GUI program that loads nothing but
-# system libraries, with its string table, version information and manifest.
+# The shipped file: a statically linked 32-bit GUI program that imports only
+# libraries the system always takes from its own folder, restricts the library
+# search at its entry, and carries its string table, version information and a
+# manifest asking for administrator rights and common controls 6.
 set -euo pipefail
 exe=$1
 fail() { echo "FAIL: $*"; exit 1; }
 
 file "$exe" | grep -q 'PE32 executable (GUI) Intel 80386' || fail "not a PE32 GUI i386 file: $(file "$exe")"
 
-allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|version|msvcrt|shlwapi)\.dll$'
+# Libraries the system always takes from its own folder (its known libraries),
+# and the common controls, which the manifest takes from the system's
+# side-by-side store. Any other library is loaded late, from the system folder:
+# imported, one planted beside setup.exe would run before the program does.
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|msvcrt|shlwapi)\.dll$'
 dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
 [ -n "$dlls" ] || fail "no imports found"
 for d in $dlls; do
-  [[ $d =~ $allowed ]] || fail "imports a non-system library: $d"
+  [[ $d =~ $allowed ]] || fail "imports $d, which the system may load from the program's folder"
 done
+
+# The entry is the one that restricts the library search before the C runtime
+# starts.
+entry=$(i686-w64-mingw32-objdump -f "$exe" | sed -n 's/^start address 0x0*//p')
+restrict=$(i686-w64-mingw32-nm "$exe" | awk '$3 == "LmProcessStart" { sub(/^0*/, "", $1); print $1 }')
+[ -n "$restrict" ] && [ "$entry" = "$restrict" ] || fail "the entry point $entry is not LmProcessStart (${restrict:-missing})"
 
 resources=$(wrestool -l "$exe")
 for type in 6 16 24; do  # string table, version information, manifest
   grep -q -- "--type=$type " <<<"$resources" || fail "no resource of type $type"
 done
-wrestool -x --raw --type=24 "$exe" | tr -d '\n' \
-  | grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+manifest=$(wrestool -x --raw --type=24 "$exe" | tr -d '\r\n')
+grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" \
   || fail "manifest does not ask for common controls 6"
-echo "shipped executable: PE32 i386 GUI, imports: $(echo $dlls)"
+grep -Eq '<requestedExecutionLevel level="requireAdministrator" uiAccess="false" */>' <<<"$manifest" \
+  || fail "manifest does not ask for administrator rights: $manifest"
+echo "shipped executable: PE32 i386 GUI, entry LmProcessStart, requires administrator, imports: $(echo $dlls)"
