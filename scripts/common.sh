@@ -1,40 +1,22 @@
-# Shared by the scripts: build folders, the Wine loader, the test prefix.
+# Shared by the scripts: build folders, the Wine loader, the test prefixes.
 # Sourced, not run.
 
 LM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export LM_ROOT
 export WINEDEBUG=-all
 
-# The shipped executable is the 32-bit build. Wine's 32-bit loader is itself a
-# 32-bit Linux program; where the kernel cannot run those (some sandboxes), the
-# programs run under Wine are the 64-bit build of the same sources.
-lm_pick_arch() {
-  if [ -n "${LM_TEST_ARCH:-}" ]; then
-    :
-  elif /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    LM_TEST_ARCH=win32
-  else
-    LM_TEST_ARCH=win64
-  fi
-  export LM_TEST_ARCH
-  if [ "$LM_TEST_ARCH" = win32 ]; then
-    LM_WINE=/usr/lib/wine/wine
-  else
-    LM_WINE=/usr/lib/wine/wine64
-  fi
-  export LM_WINE
-  export LM_TEST_BUILD="$LM_ROOT/build/$LM_TEST_ARCH"
-}
+# What runs under Wine is the shipped 32-bit build, through Wine's 32-bit
+# loader (scripts/i386.sh makes it start where the kernel cannot run it).
+export LM_TEST_BUILD="$LM_ROOT/build/win32"
+export LM_WINE=/usr/lib/wine/wine
 
-# lm_configure ARCH: configure build/ARCH once (win32, win64 or native).
+# lm_configure ARCH: configure build/ARCH once (win32 or native).
 lm_configure() {
   local arch=$1 dir="$LM_ROOT/build/$1"
   [ -f "$dir/build.ninja" ] && return 0
   case $arch in
     win32) cmake -S "$LM_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
              -DCMAKE_TOOLCHAIN_FILE="$LM_ROOT/cmake/mingw-i686.cmake" >/dev/null ;;
-    win64) cmake -S "$LM_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-             -DCMAKE_TOOLCHAIN_FILE="$LM_ROOT/cmake/mingw-x86_64.cmake" >/dev/null ;;
     native) cmake -S "$LM_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null ;;
   esac
@@ -45,9 +27,17 @@ lm_build() {
   cmake --build "$LM_ROOT/build/$1" -j2 -- -k 0
 }
 
-# lm_fresh_prefix DIR: a new Wine prefix in DIR with a persistent wineserver.
+# lm_fresh_prefix DIR SYSTEM: a new Wine prefix in DIR with a persistent
+# wineserver. SYSTEM is wow64 (64-bit Windows, where the 32-bit program runs
+# under WOW64) or win32 (32-bit Windows).
 lm_fresh_prefix() {
   export WINEPREFIX=$1
+  case $2 in
+    wow64) export WINEARCH=win64 ;;
+    win32) export WINEARCH=win32 ;;
+    *) echo "lm_fresh_prefix: unknown system $2" >&2; return 2 ;;
+  esac
+  export LM_WINE_SYSTEM=$2
   if [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
@@ -60,8 +50,8 @@ lm_fresh_prefix() {
   # restart.
   setsid wineserver -p </dev/null >/dev/null 2>&1
   # The session's own processes start with the first program and live as long
-  # as the server: start them here with closed streams, or they would hold the
-  # output of the first test open until the end of the run.
+  # as the server: start them here with closed standard streams, or they would
+  # hold the output of the first test open until the end of the run.
   "$LM_WINE" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
 }
 

@@ -1,25 +1,22 @@
 #!/usr/bin/env bash
 # The main job on the sample package: build, make a package, install it
-# silently into a fresh Wine prefix, show what a person would look at, then
+# silently with the shipped 32-bit setup.exe into a fresh 64-bit Windows
+# prefix (where it runs under WOW64), show what a person would look at, then
 # uninstall it (files, keys, shortcuts gone) and restart.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 if [ -z "${LM_DEMO_INNER:-}" ]; then
   "$LM_ROOT/scripts/bootstrap.sh"
-  lm_pick_arch
-  for arch in win32 $LM_TEST_ARCH; do
-    mkdir -p "$LM_ROOT/build"
-    lm_build "$arch" > "$LM_ROOT/build/demo-build-$arch.log" 2>&1 \
-      || { tail -n 30 "$LM_ROOT/build/demo-build-$arch.log"; echo "demo: the $arch build failed"; exit 1; }
-  done
-  LM_DEMO_INNER=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  mkdir -p "$LM_ROOT/build"
+  lm_build win32 > "$LM_ROOT/build/demo-build-win32.log" 2>&1 \
+    || { tail -n 30 "$LM_ROOT/build/demo-build-win32.log"; echo "demo: the build failed"; exit 1; }
+  LM_DEMO_INNER=1 exec "$LM_ROOT/scripts/i386.sh" xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
-lm_pick_arch
 export LM_BUILD=$LM_TEST_BUILD LM_SOURCE=$LM_ROOT
 
 demo=$LM_ROOT/build/demo
 mkdir -p "$demo"
-lm_fresh_prefix "$demo/wineprefix"
+lm_fresh_prefix "$demo/wineprefix" wow64
 trap lm_stop_prefix EXIT
 source "$LM_ROOT/tests/e2e/lib.sh"
 
@@ -27,7 +24,10 @@ title() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
 
 title "The shipped file"
 file "$LM_ROOT/build/win32/setup.exe"
-[ "$LM_TEST_ARCH" = win32 ] || echo "(this machine runs Wine's 64-bit side only: the demo runs the 64-bit build of the same sources)"
+case $LM_I386 in
+  qemu) echo "(this kernel cannot run Wine's 32-bit loader: it runs through qemu-i386 in a private namespace)" ;;
+esac
+echo "Windows: 64-bit (Wine prefix $WINEPREFIX); setup.exe runs there as a 32-bit process under WOW64"
 
 title "The sample package (version 6.10.3.1)"
 pkg=$demo/package
@@ -54,14 +54,21 @@ sed -n 's/^Shell Link: //p' "$dir/LmUnInst.log" | tr -d '\r' | while IFS= read -
   lnkinfo "$(unix_path "$link")" 2>/dev/null | grep -E $'^\t(Local path|Working directory|Description)' | sed 's/^\t/   /'
 done
 
-title "Registry values written"
-for key in "$PRODUCT_KEY" "$APP_PATHS_KEY" "$UNINSTALL_KEY"; do reg_query "$key" | sed '/^$/d'; done
+title "The 64-bit library, placed because setup ran under WOW64"
+ls -l "$dir/LmShotFx64.dll" 2>/dev/null | sed 's/^/   /' || echo "   (not placed)"
+
+title "Registry values written, read back in the 32-bit view (/reg:32)"
+for key in "$PRODUCT_KEY" "$APP_PATHS_KEY" "$UNINSTALL_KEY"; do reg_query "$key" /reg:32 | sed '/^$/d'; done
+echo "-- the 64-bit view (/reg:64): the product key and the Uninstall entry are absent; App Paths is shared by both views"
+for key in "$PRODUCT_KEY" "$APP_PATHS_KEY" "$UNINSTALL_KEY"; do
+  if reg_query "$key" /reg:64 >/dev/null; then echo "   present: $key"; else echo "   absent: $key"; fi
+done
 
 title "The uninstaller: LmUnInst.exe -s hands over to a temporary copy of itself"
 links=$(sed -n 's/^Shell Link: //p' "$dir/LmUnInst.log" | tr -d '\r')
 W "$dir/LmUnInst.exe" -s
 wait_for 20 test ! -e "$dir/LmUnInst.exe" && echo "LmUnInst.exe has been deleted by its temporary copy"
-wait_for 20 bash -c '! pgrep -f "uni[0-9A-Fa-f]+\.tmp" >/dev/null' || true
+wait_for 20 temp_copy_ended || true
 echo "-- the install folder $dir_win:"
 [ -e "$dir" ] && (cd "$dir" && find . -mindepth 1 | sed 's/^\.\//   still there: /') || echo "   gone"
 echo "-- the shortcuts the install log named:"

@@ -13,6 +13,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     [ -f "$WINEPREFIX/system.reg" ] || "$LM_WINE" wineboot --init >/dev/null 2>&1
   ) 9>"$WINEPREFIX.lock"
 fi
+# Which system the prefix stands for, for the tests that expect what only one shows.
+if [ -z "${LM_WINE_SYSTEM:-}" ]; then
+  if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then LM_WINE_SYSTEM=wow64; else LM_WINE_SYSTEM=win32; fi
+  export LM_WINE_SYSTEM
+fi
 # Wine treats the start of a new wineserver session as a restart (it carries out
 # the registered restart-time renames then), so keep one session alive across
 # the programs of a test; a running server makes this a no-op.

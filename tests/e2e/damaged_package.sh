@@ -5,9 +5,9 @@
 source "$(dirname "$0")/lib.sh"
 
 url=$(sed -n 's/^LM_VENDOR_URL:STRING=//p' "$LM_BUILD/CMakeCache.txt")
-browsed=$LM_BUILD/e2e-browsed.txt
-pkg=$LM_BUILD/e2e-damaged/pkg
-trap 'reset_product; W reg.exe delete "HKCU\Software\Wine\WineBrowser" /v Browsers /f >/dev/null 2>&1 || true' EXIT
+browsed=$LM_WORK/e2e-browsed.txt
+pkg=$LM_WORK/e2e-damaged/pkg
+trap 'reset_product; WT reg.exe delete "HKCU\Software\Wine\WineBrowser" /v Browsers /f >/dev/null 2>&1 || true' EXIT
 record_browser "$browsed"
 
 for damage in "no manifest" "no version"; do
@@ -30,7 +30,7 @@ for damage in "no manifest" "no version"; do
   rc=0; wait $pid || rc=$?
   [ $rc = 1 ] || fail "$damage: exit code $rc"
   wait_for 20 grep -qxE "$url/?" "$browsed" || fail "$damage: the home page was not opened: $(cat "$browsed")"
-  [ ! -e "$(unix_path 'C:\Program Files\Lumishot 6')" ] || fail "$damage: something was installed"
+  [ ! -e "$(unix_path "$PROGRAM_FILES_WIN\\Lumishot 6")" ] || fail "$damage: something was installed"
   [ -z "$(reg_value "$PRODUCT_KEY" Path)" ] || fail "$damage: the product was registered"
   ok "$damage: string 18, the home page, exit code 1, nothing installed"
 done

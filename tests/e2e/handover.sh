@@ -12,14 +12,14 @@ trap cleanup EXIT
 mkdir -p "$folder"
 
 copies() { ls "$temp" | grep -E '^uni[0-9A-Fa-f]+\.tmp$' | sort || true; }
-copy_running() { pgrep -f 'uni[0-9A-Fa-f]+\.tmp' >/dev/null; }
+copy_running() { temp_copy_running; }
 
 # Silent: no box at all.
 cp "$LM_BUILD/setup.exe" "$folder/LmUnInst.exe"
 before=$(copies)
 W "$folder/LmUnInst.exe" -s
 check "the installed uninstaller is deleted by the copy" wait_for 20 test ! -e "$folder/LmUnInst.exe"
-wait_for 20 bash -c '! pgrep -f "uni[0-9A-Fa-f]+\.tmp" >/dev/null' || fail "the temporary copy did not end"
+wait_for 20 temp_copy_ended || fail "the temporary copy did not end"
 new=$(comm -13 <(echo "$before") <(copies))
 [ "$(echo "$new" | grep -c .)" = 1 ] || fail "expected one new uni*.tmp copy, found: $new"
 ok "one temporary copy $new was made"
@@ -59,5 +59,5 @@ grep -qx 'text: Lumishot 6 has been completely uninstalled from this computer.' 
 grep -Eq '^control (1|2) Button visible default OK$' <<<"$box" || fail "closing box is not OK-only: $box"
 check "the installed uninstaller is gone when the closing message shows" test ! -e "$folder/LmUnInst.exe"
 driver click "Lumishot Setup" 2 >/dev/null || driver click "Lumishot Setup" 1 >/dev/null
-wait_for 20 bash -c '! pgrep -f "uni[0-9A-Fa-f]+\.tmp" >/dev/null' || fail "the temporary copy did not end"
+wait_for 20 temp_copy_ended || fail "the temporary copy did not end"
 ok "the copy ends after OK"

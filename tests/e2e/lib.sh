@@ -6,7 +6,30 @@ export WINEPREFIX=${WINEPREFIX:-$LM_BUILD/wineprefix}
 export WINEDEBUG=-all
 
 W() { "$LM_SOURCE/tests/wine-run.sh" "$@"; }
-W cmd.exe /c exit 0 2>/dev/null || true   # makes the prefix on first use
+
+# The system the prefix stands for: wow64 (64-bit Windows, where the 32-bit
+# program runs under WOW64) or win32 (32-bit Windows).
+if [ -z "${LM_WINE_SYSTEM:-}" ]; then
+  if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then LM_WINE_SYSTEM=wow64; else LM_WINE_SYSTEM=win32; fi
+fi
+export LM_WINE_SYSTEM
+# Where a 32-bit program's "ProgramFilesDir" points on that system.
+if [ "$LM_WINE_SYSTEM" = wow64 ]; then PROGRAM_FILES_WIN='C:\Program Files (x86)'; else PROGRAM_FILES_WIN='C:\Program Files'; fi
+
+# Scratch files of the scripts, one folder per system: the two prefixes' runs
+# may go on side by side.
+LM_WORK=$LM_BUILD/work-$LM_WINE_SYSTEM
+mkdir -p "$LM_WORK"
+
+# WT runs the system's own tools (reg, regedit, cmd, winepath). On 64-bit
+# Windows their 64-bit builds start without the emulation that 32-bit programs
+# may need here; the programs under test always run through W.
+if [ "$LM_WINE_SYSTEM" = wow64 ]; then
+  WT() { LM_WINE=/usr/lib/wine/wine64 "$LM_SOURCE/tests/wine-run.sh" "$@"; }
+else
+  WT() { W "$@"; }
+fi
+WT cmd.exe /c exit 0 2>/dev/null || true   # makes the prefix on first use
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 ok() { echo "ok - $*"; }
@@ -18,13 +41,13 @@ check() { local d=$1; shift; if "$@"; then ok "$d"; else fail "$d"; fi; }
 unix_path() {
   case $1 in
     [Cc]:\\*) local rest=${1:3}; printf '%s\n' "$WINEPREFIX/drive_c/${rest//\\//}" ;;
-    *) W winepath.exe -u "$1" 2>/dev/null | tr -d '\r' ;;
+    *) WT winepath.exe -u "$1" 2>/dev/null | tr -d '\r' ;;
   esac
 }
-win_path() { W winepath.exe -w "$1" 2>/dev/null | tr -d '\r'; }
+win_path() { WT winepath.exe -w "$1" 2>/dev/null | tr -d '\r'; }
 # Any Unix path is reachable as drive Z: in Wine.
 win_path_of_unix() { local p=$1; printf 'Z:%s\n' "${p//\//\\}"; }
-win_env() { W cmd.exe /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+win_env() { WT cmd.exe /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 
 driver() { W "$LM_BUILD/windriver.exe" "$@" 2>/dev/null | tr -d '\r'; }
 
@@ -37,14 +60,42 @@ wait_for() {
   done
 }
 
-reg_query() { W reg.exe query "$@" 2>/dev/null | tr -d '\r'; }
+# reg_query KEY [ARGS]: HKLM\SOFTWARE keys in the view a 32-bit program sees
+# (the 32-bit view on 64-bit Windows) unless ARGS name one with /reg:32 or
+# /reg:64; other keys as a 32-bit program sees them anyway.
+reg_view() {  # reg_view KEY: /reg:32 for a key under HKLM\SOFTWARE
+  local key=${1^^}
+  [[ $key == HKLM\\SOFTWARE* || $key == HKEY_LOCAL_MACHINE\\SOFTWARE* ]] && echo /reg:32 || true
+}
+# prefix_pgrep PATTERN: the ids of this prefix's processes whose command line
+# matches (another run may use another prefix at the same time); false when none.
+prefix_pgrep() {
+  local pid found=1
+  for pid in $(pgrep -f "$1"); do
+    if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      echo "$pid"; found=0
+    fi
+  done
+  return $found
+}
+temp_copy_running() { prefix_pgrep 'uni[0-9A-Fa-f]+\.tmp' >/dev/null; }
+temp_copy_ended() { ! temp_copy_running; }
+
+reg_query() {
+  local view a
+  view=$(reg_view "$1")
+  for a in "$@"; do case $a in /reg:32|/reg:64) view= ;; esac; done
+  WT reg.exe query "$@" $view 2>/dev/null | tr -d '\r'
+}
+# reg_add KEY ARGS...: reg add, in the view a 32-bit program sees
+reg_add() { WT reg.exe add "$@" $(reg_view "$1") >/dev/null 2>&1; }
 
 pending_renames() {
   reg_query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations || true
 }
 
 # A restart: the system carries out the registered renames and deletions.
-restart_windows() { W wineboot.exe -r >/dev/null 2>&1; }
+restart_windows() { WT wineboot.exe -r >/dev/null 2>&1; }
 
 # --- the product as installed -------------------------------------------------
 
@@ -83,11 +134,12 @@ shell_folder() { unix_path "$(shell_folder_win "$1" "$2")"; }
 
 # Removes every trace of an installed product, so that a script starts clean.
 reset_product() {
-  local reg=$LM_BUILD/e2e-reset.reg
+  local reg=$LM_WORK/e2e-reset.reg
   printf 'REGEDIT4\r\n\r\n[-%s]\r\n[-%s]\r\n[-%s]\r\n' 'HKEY_LOCAL_MACHINE\SOFTWARE\Orvantic' \
     "${UNINSTALL_KEY/HKLM/HKEY_LOCAL_MACHINE}" "${APP_PATHS_KEY/HKLM/HKEY_LOCAL_MACHINE}" > "$reg"
+  # The 32-bit regedit: it edits the view a 32-bit program sees.
   W regedit.exe /s "$(win_path_of_unix "$reg")" >/dev/null 2>&1 || true
-  rm -rf "$(unix_path 'C:\Program Files\Lumishot 6')" "$(unix_path 'C:\Program Files (x86)\Lumishot 6')"
+  rm -rf "$(unix_path "$PROGRAM_FILES_WIN\\Lumishot 6")"
   local p
   for p in "HKLM:Common " "HKCU:"; do
     local root=${p%%:*} pre=${p#*:}
@@ -105,15 +157,15 @@ make_package() {
 # The browser: Wine hands addresses to the programs listed in WineBrowser
 # "Browsers"; a recorder there writes each address it is given to a file.
 record_browser() {  # record_browser FILE
-  local recorder=$LM_BUILD/e2e-browser.sh
+  local recorder=$LM_WORK/e2e-browser.sh
   printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> %q\n' "$1" > "$recorder"
   chmod +x "$recorder"
   : > "$1"
-  W reg.exe add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$recorder" /f >/dev/null
+  reg_add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$recorder" /f
 }
 
-# screenshot NAME: the whole screen, kept under build/.../artifacts for a person to look at
+# screenshot NAME: the whole screen, kept under build/.../artifacts/SYSTEM for a person to look at
 screenshot() {
-  mkdir -p "$LM_BUILD/artifacts"
-  import -window root "$LM_BUILD/artifacts/$1.png" 2>/dev/null || echo "(no screenshot $1: no display)"
+  mkdir -p "$LM_BUILD/artifacts/$LM_WINE_SYSTEM"
+  import -window root "$LM_BUILD/artifacts/$LM_WINE_SYSTEM/$1.png" 2>/dev/null || echo "(no screenshot $1: no display)"
 }

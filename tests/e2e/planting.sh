@@ -12,7 +12,7 @@ source "$(dirname "$0")/lib.sh"
 
 t_start=$(date +%s.%N)
 planted_dll=$LM_BUILD/fixtures/planted/planted.dll
-work=$LM_BUILD/planting
+work=$LM_WORK/planting
 package=$work/package
 current=$work/current
 log=$work/ran.log
@@ -89,14 +89,7 @@ check "the package's libraries keep their names" test -f "$package/mapi32.dll" -
 plant "$temp"
 run_traced "$work/uninstall.trace" "$installed/LmUnInst.exe" -s ||
   fail_showing_log "the uninstaller ended with $?"
-copy_ended() {  # no temporary copy runs in this test's prefix
-  local p
-  for p in $(pgrep -f 'uni[0-9A-Fa-f]+\.tmp'); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 1
-  done
-  return 0
-}
-wait_for 60 copy_ended || fail "the temporary copy did not end"
+wait_for 60 temp_copy_ended || fail "the temporary copy did not end"
 check "the temporary copy removed the product" test ! -e "$installed"
 grep -q 'uni[0-9A-Fa-f]*\.tmp' "$work/uninstall.trace" || fail "no trace of the temporary copy"
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The shipped file: a statically linked 32-bit GUI program that imports only
-# libraries the system always takes from its own folder, restricts the library
-# search at its entry, and carries its string table, version information and a
-# manifest asking for administrator rights and common controls 6.
+# The shipped file: a statically linked, stripped 32-bit GUI program that
+# imports only libraries the system always takes from its own folder, and
+# carries its string table, version information and a manifest asking for
+# administrator rights and common controls 6. (That its entry restricts the
+# library search shows in tests/e2e/planting.sh.)
 set -euo pipefail
 exe=$1
 fail() { echo "FAIL: $*"; exit 1; }
@@ -20,12 +21,6 @@ for d in $dlls; do
   [[ $d =~ $allowed ]] || fail "imports $d, which the system may load from the program's folder"
 done
 
-# The entry is the one that restricts the library search before the C runtime
-# starts.
-entry=$(i686-w64-mingw32-objdump -f "$exe" | sed -n 's/^start address 0x0*//p')
-restrict=$(i686-w64-mingw32-nm "$exe" | awk '$3 == "LmProcessStart" { sub(/^0*/, "", $1); print $1 }')
-[ -n "$restrict" ] && [ "$entry" = "$restrict" ] || fail "the entry point $entry is not LmProcessStart (${restrict:-missing})"
-
 resources=$(wrestool -l "$exe")
 for type in 6 16 24; do  # string table, version information, manifest
   grep -q -- "--type=$type " <<<"$resources" || fail "no resource of type $type"
@@ -35,4 +30,10 @@ grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manife
   || fail "manifest does not ask for common controls 6"
 grep -Eq '<requestedExecutionLevel level="requireAdministrator" uiAccess="false" */>' <<<"$manifest" \
   || fail "manifest does not ask for administrator rights: $manifest"
-echo "shipped executable: PE32 i386 GUI, entry LmProcessStart, requires administrator, imports: $(echo $dlls)"
+# Stripped: no debug sections and no symbol table.
+sections=$(i686-w64-mingw32-objdump -h "$exe" | awk '$1 ~ /^[0-9]+$/ {print $2}')
+! grep -q '^\.debug' <<<"$sections" || fail "debug sections left: $(grep '^\.debug' <<<"$sections" | xargs)"
+header=$(i686-w64-mingw32-objdump -p "$exe")
+grep -q 'symbols stripped' <<<"$header" || fail "the symbol table was not stripped"
+size=$(stat -c %s "$exe")
+echo "shipped executable: PE32 i386 GUI, $size bytes, stripped, requires administrator, imports: $(echo $dlls)"

@@ -4,34 +4,42 @@
 # the registry; then the command-line words that change it.
 source "$(dirname "$0")/lib.sh"
 
-pkg=$LM_BUILD/e2e-silent/pkg
+pkg=$LM_WORK/e2e-silent/pkg
 trap reset_product EXIT
 reset_product
 make_package "$pkg" 6.10.3.1
+# What runs here is the file we ship, byte for byte.
+shipped=$LM_SOURCE/build/win32/setup.exe
+cmp -s "$pkg/setup.exe" "$shipped" || fail "the package's setup.exe is not the shipped $shipped"
+file "$pkg/setup.exe" | grep -q 'PE32 executable (GUI) Intel 80386' || fail "setup.exe is not a 32-bit program"
+ok "the package's setup.exe is the shipped 32-bit build/win32/setup.exe"
 # A copy into a sub-folder whose "Make Dir: " line comes later finds no folder.
 printf 'File Copy: Later\\note.txt\r\nMake Dir: Later\r\n' >> "$pkg/LmUnInst.log"
 mkdir -p "$pkg/Later" && printf 'note\r\n' > "$pkg/Later/note.txt"
 
-install_dir_win='C:\Program Files\Lumishot 6'
+install_dir_win="$PROGRAM_FILES_WIN\\Lumishot 6"
 dir=$(unix_path "$install_dir_win")
 (cd "$pkg" && W setup.exe -s) || fail "setup.exe -s exited with $?"
 
 # Files, as the manifest lists them.
-expected_files='Later/
+# The 64-bit library goes only where the 32-bit setup runs on 64-bit Windows.
+x64_file=
+[ "$LM_WINE_SYSTEM" = wow64 ] && x64_file=$'\nLmShotFx64.dll'
+expected_files="Later/
 LmShot6.exe
 LmShot6.ini
 LmShot6Man.chm
-LmShotFx.dll
+LmShotFx.dll$x64_file
 LmUnInst.exe
 LmUnInst.log
 Samples/
 Samples/Shapes.ls6
 Samples/Welcome.ls6
-readme.txt'
+readme.txt"
 actual_files=$(cd "$dir" && find . -mindepth 1 \( -type d -printf '%P/\n' -o -printf '%P\n' \) | LC_ALL=C sort)
 [ "$actual_files" = "$expected_files" ] || fail "installed files:
 $actual_files"
-ok "files placed as the manifest says (the renaming without its blanks, no 64-bit file in a 64-bit process, nothing in a folder made too late)"
+ok "files placed in $install_dir_win as the manifest says (the renaming without its blanks, the 64-bit library only on 64-bit Windows, nothing in a folder made too late)"
 cmp -s "$dir/LmUnInst.exe" "$pkg/setup.exe" || fail "LmUnInst.exe is not setup.exe"
 cmp -s "$dir/LmShot6.ini" "$pkg/LmShot6.default.ini" || fail "the renamed file has other content"
 
@@ -82,8 +90,20 @@ check_value "$UNINSTALL_KEY" Publisher 'Orvantic Technology LLC'
 check_value "$UNINSTALL_KEY" UninstallString "\"$install_dir_win\\LmUnInst.exe\""
 check_value "$UNINSTALL_KEY" URLInfoAbout "$(sed -n 's/^LM_VENDOR_URL:STRING=//p' "$LM_BUILD/CMakeCache.txt")"
 ok "nine registry values under HKLM, REG_SZ, DisplayVersion 6.10.03, UninstallString quoted"
+if [ "$LM_WINE_SYSTEM" = wow64 ]; then
+  # A 32-bit program's HKLM\SOFTWARE is the 32-bit view; 64-bit programs see
+  # none of it, but for App Paths, which the system shares between the views.
+  for key in "$PRODUCT_KEY" "$UNINSTALL_KEY"; do
+    reg_query "$key" /reg:32 >/dev/null || fail "$key is not in the 32-bit view"
+    ! reg_query "$key" /reg:64 >/dev/null || fail "$key is in the 64-bit view"
+  done
+  reg_query "$APP_PATHS_KEY" /reg:64 >/dev/null || fail "the shared App Paths entry is missing from the 64-bit view"
+  ok "product key and Uninstall entry in the 32-bit registry view only; App Paths shared by both"
+fi
 
-# Command-line words. Each run starts from a machine without the product.
+# Command-line words. They do not depend on the system, so a 32-bit Windows
+# run stops here. Each run starts from a machine without the product.
+[ "$LM_WINE_SYSTEM" = wow64 ] || exit 0
 target=$(unix_path 'C:\Lumishot Target')
 run_setup() { reset_product; rm -rf "$target"; mkdir -p "$target"; (cd "$pkg" && W setup.exe "$@"); }
 
@@ -107,6 +127,6 @@ ok "-instdir D/ trims the slash; a missing folder, -INSTDIR and a later missing 
 
 # -runafter: the product starts from the install folder when setup is done.
 run_setup -s -RunAfter
-wait_for 20 pgrep -f 'Lumishot 6.LmShot6.exe' >/dev/null || fail "-RunAfter did not start the product"
-pkill -f 'Lumishot 6.LmShot6.exe' || true
+wait_for 20 prefix_pgrep 'Lumishot 6.LmShot6.exe' >/dev/null || fail "-RunAfter did not start the product"
+kill $(prefix_pgrep 'Lumishot 6.LmShot6.exe') 2>/dev/null || true
 ok "-RunAfter starts the installed product"

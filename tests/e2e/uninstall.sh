@@ -6,10 +6,10 @@
 # folder; without one the folder goes. Then the same interactively.
 source "$(dirname "$0")/lib.sh"
 
-pkg=$LM_BUILD/e2e-uninstall/pkg
-install_dir_win='C:\Program Files\Lumishot 6'
+pkg=$LM_WORK/e2e-uninstall/pkg
+install_dir_win="$PROGRAM_FILES_WIN\\Lumishot 6"
 dir=$(unix_path "$install_dir_win")
-regfile=$LM_BUILD/e2e-uninstall/png.reg
+regfile=$LM_WORK/e2e-uninstall/png.reg
 png_before=$(reg_value 'HKCR\.png' '')
 
 # regedit_apply LINES...: one REGEDIT4 file, one program start
@@ -28,7 +28,7 @@ reset_product
 make_package "$pkg" 6.10.3.1
 
 install_product() { (cd "$pkg" && W setup.exe -s) || fail "setup.exe -s exited with $?"; }
-copy_ended() { wait_for 20 bash -c '! pgrep -f "uni[0-9A-Fa-f]+\.tmp" >/dev/null'; }
+copy_ended() { wait_for 20 temp_copy_ended; }
 key_gone() { ! reg_query "$1" >/dev/null; }
 
 install_product

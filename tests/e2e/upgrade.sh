@@ -4,8 +4,8 @@
 # retires are deleted, and the install log becomes the new manifest's.
 source "$(dirname "$0")/lib.sh"
 
-old=$LM_BUILD/e2e-upgrade/old
-new=$LM_BUILD/e2e-upgrade/new
+old=$LM_WORK/e2e-upgrade/old
+new=$LM_WORK/e2e-upgrade/new
 folder_win='C:\Lumishot Upgrade'
 folder=$(unix_path "$folder_win")
 trap 'reset_product; rm -rf "$folder"' EXIT
@@ -86,7 +86,7 @@ ok "older package: string 16; same version: string 17; No changes nothing"
 
 # The stored choice "A" (current user) outweighs -allusers: the shortcuts go to
 # the current user's folders and "A" stays.
-W reg.exe add "$PRODUCT_KEY" /v AllUsers /d A /f >/dev/null
+reg_add "$PRODUCT_KEY" /v AllUsers /d A /f
 (cd "$new" && W setup.exe -s -ALLUSERS) || fail "setup -s -ALLUSERS"
 [ "$(reg_value "$PRODUCT_KEY" AllUsers)" = A ] || fail "AllUsers became $(reg_value "$PRODUCT_KEY" AllUsers)"
 user_programs=$(shell_folder HKCU Programs)

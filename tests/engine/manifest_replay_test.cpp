@@ -103,30 +103,40 @@ TEST_F(Replay, LinesForOtherReadersPlaceNothing) {
   EXPECT_FALSE(Exists(theSetupState.InstallDir));
 }
 
-BOOL WINAPI ReportsWow64(HANDLE, PBOOL result) {
-  *result = TRUE;
-  return TRUE;
+// The system the test prefix stands for, as the test run states it: "wow64"
+// (64-bit Windows) or "win32".
+std::string TestSystem() {
+  const char* system = std::getenv("LM_WINE_SYSTEM");
+  return system ? system : "";
 }
 
 TEST_F(Replay, SixtyFourBitFilesOnlyUnderWow64) {
+  const std::string system = TestSystem();
+  ASSERT_FALSE(system.empty()) << "LM_WINE_SYSTEM not set: the test run says which system this is";
   WriteFile(package / "LmShot6.exe", "exe");
   WriteFile(package / "LmShotFx64.dll", "x64");
   const std::string manifest = "File Copy: LmShot6.exe\r\nFile Copy x64: LmShotFx64.dll\r\n";
 
-  // This test program is a 64-bit one, so the system says no WOW64 here.
-  ASSERT_FALSE(IsWow64());
+  // This 32-bit program runs under WOW64 exactly on 64-bit Windows.
+  const bool wow64 = system == "wow64";
+  EXPECT_EQ(IsWow64() != FALSE, wow64);
   RunManifest(manifest);
   EXPECT_TRUE(Exists(Installed("LmShot6.exe")));
-  EXPECT_FALSE(Exists(Installed("LmShotFx64.dll")));
+  if (wow64) {
+    EXPECT_EQ(ReadFile(Installed("LmShotFx64.dll")), "x64");
+  } else {
+    EXPECT_FALSE(Exists(Installed("LmShotFx64.dll")));
+  }
 
-  // A 32-bit process on 64-bit Windows: the probe found at start-up answers yes.
+  // Where the system has no IsWow64Process at all, the answer is no.
   testing_support::RemoveTree(theSetupState.InstallDir);
   const IsWow64ProcessFn real = theIsWow64Process;
-  theIsWow64Process = ReportsWow64;
+  theIsWow64Process = nullptr;
+  EXPECT_FALSE(IsWow64());
   RunManifest(manifest);
   theIsWow64Process = real;
   EXPECT_TRUE(Exists(Installed("LmShot6.exe")));
-  EXPECT_EQ(ReadFile(Installed("LmShotFx64.dll")), "x64");
+  EXPECT_FALSE(Exists(Installed("LmShotFx64.dll")));
 }
 
 // A file of the build folder, as this program sees it.
