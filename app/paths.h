@@ -1,4 +1,5 @@
-// Path helpers of the portable core (no Win32).
+// Path helpers of the portable core (no Win32). The rules for names from
+// manifests and logs, joining and lengths are in app/path_rules.h.
 #pragma once
 #include <string>
 
@@ -6,8 +7,3 @@
 // the last backslash; empty when there is no path, no backslash, or only one at
 // the first position.
 std::string ParentFolder(const std::string& path);
-
-// Folder + "\" + name, the separator left out when the folder already ends in "\" or "/".
-std::string JoinPath(const std::string& folder, const std::string& name);
-
-bool EndsWithSeparator(const std::string& path);

@@ -72,8 +72,24 @@ std::string GetProgramFilesFolder() {
   return folder;
 }
 
+std::vector<std::string> GetProgramsFolders() {
+  std::vector<std::string> folders;
+  auto add = [&folders](const std::string& folder) {
+    if (!folder.empty()) folders.push_back(folder);
+  };
+  add(GetRegString(HKEY_LOCAL_MACHINE, product::kShellFoldersKey, "Common Programs"));
+  add(GetRegString(HKEY_CURRENT_USER, product::kShellFoldersKey, "Programs"));
+  char profile[kRegNameBuffer];
+  for (DWORD index = 0; RegEnumKeyA(HKEY_USERS, index, profile, sizeof profile) == ERROR_SUCCESS; ++index) {
+    fw::UniqueKey key;
+    if (RegOpenKeyExA(HKEY_USERS, profile, 0, KEY_READ, key.put()) != ERROR_SUCCESS) continue;
+    add(GetRegString(key.get(), product::kShellFoldersKey, "Programs"));
+  }
+  return folders;
+}
+
 std::string GetOwnFolder() {
-  const std::string self = ModuleFileName(nullptr);  // empty when it does not fit in 260 bytes
+  const std::string self = ModuleFileName(nullptr);
   const std::string::size_type slash = self.rfind('\\');
   if (slash == std::string::npos) return std::string();
   return self.substr(0, slash);

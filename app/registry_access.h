@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace regvalue {
 inline constexpr char kInstalledPath[] = "Path";               // under product::kProductKey
@@ -31,6 +32,11 @@ std::string FindInstalledFolder();
 
 // The Program Files folder, without a trailing backslash.
 std::string GetProgramFilesFolder();
+
+// The Start-menu programs folders a program group may lie in: all users'
+// ("Common Programs"), the current user's, and that of every profile loaded
+// under HKEY_USERS ("Programs"). Missing and empty values are left out.
+std::vector<std::string> GetProgramsFolders();
 
 // Folder of the running program, without a trailing backslash; empty when unknown.
 std::string GetOwnFolder();

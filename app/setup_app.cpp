@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/command_words.h"
+#include "app/path_rules.h"
 #include "app/program_objects.h"
 #include "app/setup_driver.h"
 #include "framework/handles.h"
@@ -18,17 +19,6 @@ namespace {
 
 constexpr DWORD kRelaunchPauseMs = 1000;  // lets the installed uninstaller end first
 constexpr DWORD kClosePauseMs = 10;
-
-// Drive and folder of a file path, ending with a backslash; empty when the path
-// does not fit the C runtime's 260-byte buffers.
-std::string DriveAndFolder(const std::string& path) {
-  if (path.size() >= MAX_PATH) return std::string();
-  char drive[_MAX_DRIVE];
-  char dir[_MAX_DIR];
-  if (_splitpath_s(path.c_str(), drive, sizeof drive, dir, sizeof dir, nullptr, 0, nullptr, 0) != 0)
-    return std::string();
-  return std::string(drive) + dir;
-}
 
 std::string FormatCount(const std::string& format, int n) {
   char text[256];
@@ -85,8 +75,9 @@ BOOL CSetupApp::InitInstance() {
 
   // 2. Self-deleting uninstall mode: this is the temporary copy.
   if (args.size() >= 3 && args[1] == "-delself") {
-    RemoveAsTemporaryCopy(args[2]);
-    if (!theSetupState.Silent) AfxMessageBox(fw::LoadResourceString(ResourceInstance, IDS_UNINSTALLED), MB_OK);
+    // The closing message says what happened: only after a removal.
+    if (RemoveAsTemporaryCopy(args[2]) && !theSetupState.Silent)
+      AfxMessageBox(fw::LoadResourceString(ResourceInstance, IDS_UNINSTALLED), MB_OK);
     ExitCode = 0;
     return FALSE;
   }
@@ -140,11 +131,16 @@ BOOL CSetupApp::EnterSetup() { return RunSetup(); }
 
 void CSetupApp::EnterRelaunch() { RelaunchFromTempCopy(); }
 
-void CSetupApp::RemoveAsTemporaryCopy(const std::string& installedUninstaller) {
+bool CSetupApp::RemoveAsTemporaryCopy(const std::string& installedUninstaller) {
+  // An empty argument names no uninstaller: nothing to remove, and no reason
+  // to take this program's own file away at the restart.
+  if (installedUninstaller.empty()) return false;
   Sleep(kRelaunchPauseMs);
   if (!ModulePath.empty()) ScheduleDeleteAtReboot(ModulePath);
-  std::string folder = DriveAndFolder(installedUninstaller);
-  if (folder.empty()) return;
-  DeleteFileA(installedUninstaller.c_str());
-  RunUninstallation(folder);
+  // A path without a folder names a file of whatever the current folder is,
+  // not the installed uninstaller: that file stays, and the removal runs
+  // without files (the registry, the image types, the default shortcuts).
+  if (IsFullPath(installedUninstaller)) DeleteFileA(installedUninstaller.c_str());
+  RunUninstallation(DriveAndFolder(installedUninstaller));
+  return true;
 }

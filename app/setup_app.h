@@ -16,6 +16,7 @@ class CSetupApp : public CWinApp {
   virtual void EnterRelaunch();
   // The temporary copy's work before its closing message: wait for the installed
   // uninstaller to end, schedule the own file for deletion, delete the
-  // installed uninstaller, remove the product.
-  virtual void RemoveAsTemporaryCopy(const std::string& installedUninstaller);
+  // installed uninstaller, remove the product. True when the removal ran;
+  // false, with nothing done, for an empty path.
+  virtual bool RemoveAsTemporaryCopy(const std::string& installedUninstaller);
 };

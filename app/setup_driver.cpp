@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_words.h"
+#include "app/path_rules.h"
 #include "app/paths.h"
 #include "app/registry_access.h"
 #include "app/setup_state.h"
@@ -84,6 +85,27 @@ std::string QueryFromHomePageUrl(const std::string& path) {
   return query;
 }
 
+// The folder of "-instdir": an existing folder only (a file is no place to
+// install to), as a canonical full path, since the install log, the registry
+// and the uninstaller need one that does not depend on the current folder.
+// Without its trailing separator ("C:" for the root, as names are appended
+// with one). Empty otherwise.
+std::string InstallFolderFrom(const std::string& argument) {
+  if (!fw::FolderExists(argument)) return std::string();
+  std::string folder = fw::FullPathName(argument);
+  if (EndsWithSeparator(folder)) folder.pop_back();
+  return folder;
+}
+
+// Whether the installation put the package's product executable in place:
+// copied, or staged beside the file in use for the next restart.
+bool ProductExecutablePlaced() {
+  const SetupState& s = theSetupState;
+  const std::string packaged = s.SourceDir + product::kProductExe;
+  const std::string installed = s.InstallDir + product::kProductExe;
+  return fw::SameContent(packaged, installed) || fw::SameContent(packaged, installed + product::kNewSuffix);
+}
+
 void StartProduct() {
   const std::string& folder = theSetupState.InstallDir;
   // Quoted, so that a folder with blanks cannot start a program named after its first word.
@@ -120,9 +142,7 @@ BOOL RunSetup() {
   std::string chosenFolder;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-instdir" && i + 1 < args.size()) {
-      chosenFolder = args[i + 1];
-      if (!fw::PathExists(chosenFolder)) chosenFolder.clear();
-      else if (EndsWithSeparator(chosenFolder)) chosenFolder.pop_back();
+      chosenFolder = InstallFolderFrom(args[i + 1]);
     } else if (EqualsNoCase(args[i], "-runafter")) {
       s.RunAfterInstall = 1;
     } else if (EqualsNoCase(args[i], "-allusers")) {
@@ -175,13 +195,16 @@ BOOL RunSetup() {
   if (s.ProductVersion.Major == 0 || !fw::PathExists(s.SourceDir + product::kInstallLog)) {
     AfxMessageBox(fw::LoadResourceString(nullptr, IDS_DAMAGED_SETUP), MB_OK | MB_ICONERROR);
     OpenWebPage(product::kVendorUrl);
-    std::exit(1);
+    std::exit(product::kExitDamagedPackage);
   }
 
   // 7. Installation.
   if (s.Silent) {
     if (s.IsNewInstall) s.AllUsers = 1;
     RunInstallation();
+    // Nobody watches a silent installation but its caller: a product that is
+    // not in place must not end like a success.
+    if (!ProductExecutablePlaced() && AfxGetApp()) AfxGetApp()->ExitCode = product::kExitProductNotPlaced;
   } else {
     // The wizard is not part of this build yet: an interactive run ends here
     // as if the user had cancelled it.

@@ -73,4 +73,10 @@ inline constexpr char kInstallScriptPage[] = "/lsxr/InstScript.asp";
 inline constexpr char kInstalledPage[] = "/lsxr/installed.asp";
 
 inline constexpr UINT kCloseRequestParam = 1001;  // wParam of the WM_CLOSE posted to running instances
+
+// Exit codes: 0 when setup or the removal ran; 1 after the damaged-package
+// message; 2 when a silent installation could not place the product executable
+// (neither copied nor staged for the restart).
+inline constexpr int kExitDamagedPackage = 1;
+inline constexpr int kExitProductNotPlaced = 2;
 }  // namespace product

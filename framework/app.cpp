@@ -1,12 +1,14 @@
 #include "framework/app.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "framework/strings.h"
 
 namespace {
 CWinApp* g_app = nullptr;
 constexpr UINT kAppTitleId = 57344;  // AFX_IDS_APP_TITLE
+constexpr size_t kLongestModulePath = 32768;  // the longest path the system knows
 }  // namespace
 
 CWinApp::CWinApp(const char* appName) {
@@ -31,11 +33,16 @@ const std::string& CWinApp::AppTitle() {
 CWinApp* AfxGetApp() { return g_app; }
 
 std::string ModuleFileName(HMODULE module) {
-  char buffer[MAX_PATH];
-  DWORD n = GetModuleFileNameA(module, buffer, MAX_PATH);
-  // A path that fills the buffer has been cut short.
-  if (n == 0 || n >= MAX_PATH) return std::string();
-  return std::string(buffer, n);
+  // A program may lie deeper than 260 bytes: a result that fills the buffer
+  // has been cut short, so the buffer grows until the whole path fits.
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameA(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return std::string();
+    if (n < buffer.size()) return std::string(buffer.data(), n);
+    if (buffer.size() >= kLongestModulePath) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
 int AfxWinMain(HINSTANCE instance) {

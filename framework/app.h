@@ -20,7 +20,7 @@ class CWinApp {
 
   // Arguments as the C runtime splits the command line; Args[0] is the program.
   std::vector<std::string> Args;
-  // Full path of the program's file; empty when it does not fit in 260 bytes.
+  // Full path of the program's file, however long; empty when unknown.
   std::string ModulePath;
   // Module that supplies resources and strings.
   HINSTANCE ResourceInstance = nullptr;
@@ -37,7 +37,7 @@ class CWinApp {
 
 CWinApp* AfxGetApp();
 
-// Full path of a module, or empty when it does not fit in MAX_PATH bytes.
+// Full path of a module, however long (it may exceed MAX_PATH); empty when unknown.
 std::string ModuleFileName(HMODULE module);
 
 // Entry used by WinMain: fills the application from the process and runs it.

@@ -1,7 +1,9 @@
 #include "install/file_placement.h"
 
+#include <vector>
+
 #include "app/command_words.h"
-#include "app/paths.h"
+#include "app/path_rules.h"
 #include "app/setup_state.h"
 #include "framework/files.h"
 #include "framework/handles.h"
@@ -11,29 +13,38 @@ namespace {
 
 constexpr char kSecondOldMark[] = "2";  // D + ".old" + "2"
 constexpr char kRenameEntrySeparator[] = "=";
-constexpr char kFolderTrimmed[] = " \t\r\n\\";
 
 RestartMoveFunction theRestartMove = MoveFileExA;
-
-// Paths live in MAX_PATH buffers.
-bool FitsPath(const std::string& path) { return path.size() < MAX_PATH; }
-
-std::string WithSeparator(const std::string& folder) {
-  return EndsWithSeparator(folder) ? folder : folder + "\\";
-}
-
-// For comparing paths: "/" and "\" are the same separator to the system.
-std::string Normalised(const std::string& path) {
-  std::string s = path;
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
 
 void ClearReadOnlyAndHidden(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   SetFileAttributesA(path.c_str(), attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+}
+
+// Two spellings of one folder ("C:\Pkg", "c:\pkg\", "C:\x\..\Pkg", "C:\Pkg/")
+// are one folder: taking them for two would have the deletion of the
+// destination take the source away. Empty when the folder cannot be resolved.
+std::string CanonicalFolder(const std::string& folder) {
+  std::string full = fw::FullPathName(FolderPrefix(folder));
+  if (!EndsWithSeparator(full)) full = FolderPrefix(full);
+  return full;
+}
+
+// The target's deletion and the staged copy's rename at the next restart, both
+// or neither: a restart that deleted the file in use with no copy to take its
+// place would leave the product without it. The deletion comes first, as the
+// rename is registered without MOVEFILE_REPLACE_EXISTING.
+bool ScheduleReplaceAtReboot(const std::string& target, const std::string& staged) {
+  if (!FitsPath(target) || !FitsPath(staged)) return false;
+  const std::string rename = target + kRenameEntrySeparator + staged;
+  if (theRestartMove(target.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    if (theRestartMove(staged.c_str(), target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) return true;
+    // A system that took the one and refuses the other: the rename goes to the
+    // older list, which the restart also carries out.
+    return AppendWininitRenameEntries({rename}) != FALSE;
+  }
+  return AppendWininitRenameEntries({product::kDeleteKeyPrefix + target, rename}) != FALSE;
 }
 
 enum class InUse { FreedNow, Staged, Untouched };
@@ -60,83 +71,101 @@ InUse ReplaceInUse(const std::string& source, const std::string& dest) {
   if (!FitsPath(staged)) return InUse::Untouched;
   DeleteFileA(staged.c_str());
   if (!CopyFileA(source.c_str(), staged.c_str(), FALSE)) return InUse::Untouched;
-  // The deletion first: the rename is registered without MOVEFILE_REPLACE_EXISTING.
-  ScheduleDeleteAtReboot(dest);
-  ScheduleRenameAtReboot(dest, staged);
+  if (!ScheduleReplaceAtReboot(dest, staged)) {
+    DeleteFileA(staged.c_str());
+    return InUse::Untouched;
+  }
   return InUse::Staged;
 }
 
-// Step 2 of PlaceMatchingFiles: every level of the folder, from the top down.
-void CreateFolderPath(const std::string& folder) {
-  std::string levels = folder;
-  for (char& c : levels)
-    if (c == '/') c = '\\';
-  const std::string::size_type first = levels.find_first_not_of(kFolderTrimmed);
-  if (first == std::string::npos) {
-    levels.clear();
-  } else {
-    levels = levels.substr(first, levels.find_last_not_of(kFolderTrimmed) - first + 1);
-  }
-  for (std::string::size_type i = 1; i < levels.size(); ++i)
-    if (levels[i] == '\\') CreateDirectoryA(levels.substr(0, i).c_str(), nullptr);
-  CreateDirectoryA(folder.c_str(), nullptr);
+bool IsFolder(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace
 
+PlaceResult PlaceOneFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
+                       const char* newName) {
+  if (!StaysInside(name) || (newName != nullptr && !StaysInside(newName))) return PlaceResult::Failed;
+  if (sourceFolder.empty() || destFolder.empty()) return PlaceResult::Failed;
+  const std::string sourceDir = CanonicalFolder(sourceFolder);
+  const std::string destDir = CanonicalFolder(destFolder);
+  if (sourceDir.empty() || destDir.empty()) return PlaceResult::Failed;
+  const bool sameFolder = EqualsNoCase(sourceDir, destDir);
+  if (sameFolder && newName == nullptr) return PlaceResult::Placed;  // already in place
+
+  const std::string source = sourceDir + WithBackslashes(name);
+  const std::string dest = destDir + WithBackslashes(newName != nullptr ? newName : name);
+  if (!FitsPath(source) || !FitsPath(dest)) return PlaceResult::Failed;
+  const DWORD sourceAttributes = GetFileAttributesA(source.c_str());
+  if (sourceAttributes == INVALID_FILE_ATTRIBUTES || IsFolder(sourceAttributes)) return PlaceResult::Failed;
+  const DWORD destAttributes = GetFileAttributesA(dest.c_str());
+  // A folder in the file's place is not ours to move aside.
+  if (IsFolder(destAttributes)) return PlaceResult::Failed;
+
+  if (destAttributes != INVALID_FILE_ATTRIBUTES) {
+    // The destination is the source under another name (its own name in
+    // another case, a short name, a second link): deleting it would lose both.
+    if (fw::IsSameFile(source, dest)) return PlaceResult::Placed;
+    if (sameFolder) {
+      if (!DeleteFileA(dest.c_str())) return PlaceResult::Placed;
+    } else {
+      ClearReadOnlyAndHidden(dest);
+      if (!DeleteFileA(dest.c_str())) {
+        switch (ReplaceInUse(source, dest)) {
+          case InUse::Untouched:
+            return PlaceResult::Failed;
+          case InUse::Staged:
+            // The copy fails as long as the file is held open.
+            return CopyFileA(source.c_str(), dest.c_str(), FALSE) ? PlaceResult::Placed : PlaceResult::Staged;
+          case InUse::FreedNow:
+            break;
+        }
+      }
+    }
+  }
+  return CopyFileA(source.c_str(), dest.c_str(), FALSE) ? PlaceResult::Placed : PlaceResult::Failed;
+}
+
 BOOL PlaceFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
                const char* newName) {
-  const std::string sourceDir = WithSeparator(sourceFolder);
-  const std::string destDir = WithSeparator(destFolder);
-  // "/" and "\" compare alike: C:\Pkg/ and C:\Pkg are one folder, and taking
-  // them for two would have the deletion of D below take the source away.
-  const bool sameFolder = EqualsNoCase(Normalised(sourceDir), Normalised(destDir));
-  if (sameFolder && newName == nullptr) return TRUE;  // already in place
+  return PlaceOneFile(name, sourceFolder, destFolder, newName) == PlaceResult::Placed;
+}
 
-  const std::string source = sourceDir + name;
-  const std::string dest = destDir + (newName != nullptr ? newName : name);
-  if (!FitsPath(source) || !FitsPath(dest)) return FALSE;
-  if (!fw::PathExists(source)) return FALSE;
-
-  if (sameFolder) {
-    // A new name that is the file's own name (in any letter case) would have the
-    // deletion below take the source away: nothing to do.
-    if (EqualsNoCase(Normalised(source), Normalised(dest))) return TRUE;
-    if (fw::PathExists(dest) && !DeleteFileA(dest.c_str())) return TRUE;
-  } else if (fw::PathExists(dest)) {
-    ClearReadOnlyAndHidden(dest);
-    if (!DeleteFileA(dest.c_str()) && ReplaceInUse(source, dest) == InUse::Untouched) return FALSE;
-  }
-  // After staging this fails as long as D is held open, so a staged file gives 0.
-  return CopyFileA(source.c_str(), dest.c_str(), FALSE);
+void CreateFolderPath(const std::string& folder) {
+  for (const std::string& level : FolderLevels(folder)) CreateDirectoryA(level.c_str(), nullptr);
 }
 
 int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFolder,
                        const std::string& destFolder) {
-  const std::string search = WithSeparator(sourceFolder) + pattern;
+  if (!StaysInside(pattern) || sourceFolder.empty()) return 0;
+  // "Sub/*.txt" searches Sub like "Sub\*.txt", and its files go to Sub as well.
+  const std::string relative = WithBackslashes(pattern);
+  const std::string search = FolderPrefix(sourceFolder) + relative;
   if (!FitsPath(search) || !FitsPath(destFolder)) return 0;
   WIN32_FIND_DATAA entry;
   fw::UniqueFind find(FindFirstFileA(search.c_str(), &entry));
   if (!find) return 0;
 
-  if (GetFileAttributesA(destFolder.c_str()) == INVALID_FILE_ATTRIBUTES) CreateFolderPath(destFolder);
+  if (!fw::PathExists(destFolder)) CreateFolderPath(destFolder);
 
   std::string source = sourceFolder;
   std::string dest = destFolder;
-  const std::string::size_type slash = pattern.rfind('\\');
+  const std::string::size_type slash = relative.rfind('\\');
   if (slash != std::string::npos) {
     // The sub-folder is not made here: the manifest's "Make Dir: " line made it.
     source = search.substr(0, search.rfind('\\'));
-    dest = JoinPath(destFolder, pattern.substr(0, slash));
+    dest = JoinPath(destFolder, relative.substr(0, slash));
   }
 
   int placed = 0;
   do {
     const std::string found = entry.cFileName;
-    if (found == "." || found == "..") continue;
-    // A match that is a folder fails to copy and ends the loop like any failure.
-    if (!PlaceFile(found, source, dest, nullptr)) break;
-    ++placed;
+    if (found == "." || found == ".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    const PlaceResult result = PlaceOneFile(found, source, dest, nullptr);
+    // A file staged for the restart is as good as placed for the files after it.
+    if (result == PlaceResult::Failed) break;
+    if (result == PlaceResult::Placed) ++placed;
   } while (FindNextFileA(find.get(), &entry));
   return placed;
 }

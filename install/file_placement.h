@@ -4,28 +4,49 @@
 
 #include <string>
 
-// Copies sourceFolder\name to destFolder\(newName or name). A destination in use
-// is moved aside (".old", deleted at restart) or, when that fails, the new copy
-// is staged as ".new" to replace it at restart. Nonzero when the destination was
-// written or nothing needed doing; 0 otherwise (also when staged). When the
-// staged copy cannot be made, nothing is registered and the file in use stays.
-// A path of 260 bytes or more is refused: 0, nothing touched.
+// What became of one file.
+enum class PlaceResult {
+  Placed,  // written, or nothing needed doing
+  Staged,  // in use: the new copy waits beside it as ".new" for the next restart
+  Failed,  // nothing written
+};
+
+// Copies sourceFolder\name to destFolder\(newName or name). A destination in
+// use is moved aside (".old", deleted at restart) or, when that fails, the new
+// copy is staged as ".new" to replace it at restart; when the staged copy or
+// its restart-time registration cannot be made, nothing is staged and the file
+// in use stays. Names that do not stay inside their folders (StaysInside),
+// paths of 260 bytes or more, a source or destination that is a folder, and a
+// missing source fail with nothing touched. Within one folder (compared as
+// canonical full paths) without a new name, and for a destination that is the
+// source file itself, nothing needs doing.
+PlaceResult PlaceOneFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
+                       const char* newName);
+
+// PlaceOneFile as a flag: nonzero when placed or nothing needed doing; 0
+// otherwise (also when staged).
 BOOL PlaceFile(const std::string& name, const std::string& sourceFolder,
                const std::string& destFolder, const char* newName);
 
-// Copies every match of `pattern` (wildcards in its last part, optional folder
-// part) from sourceFolder to destFolder, creating destFolder first when missing.
-// Returns the number of files placed; stops at the first that fails.
+// Copies every file that matches `pattern` (wildcards in its last part,
+// optional folder part, "/" read as "\") from sourceFolder to destFolder,
+// creating destFolder first when missing. A match that is a folder is passed
+// over, and so is a file staged for the restart; the first file that fails
+// ends the copy. Returns the number of files placed; 0 for a pattern that does
+// not stay inside its folder.
 int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFolder,
                        const std::string& destFolder);
+
+// Makes `folder` with all its missing parents. Results are not examined.
+void CreateFolderPath(const std::string& folder);
 
 // Registers the rename of `staged` onto `target` at the next restart:
 // MoveFileExA, else a "target=staged" entry in the "rename" section of
 // WININIT.INI. Paths of 260 bytes or more are refused (nothing registered).
 void ScheduleRenameAtReboot(const std::string& target, const std::string& staged);
 
-// For tests: stands in for MoveFileExA in ScheduleRenameAtReboot, so that the
-// WININIT.INI road of the systems without restart-time MoveFileExA can be taken
-// on one that has it. Null puts MoveFileExA back.
+// For tests: stands in for MoveFileExA in the restart-time registrations of the
+// placement, so that the WININIT.INI road of the systems without restart-time
+// MoveFileExA can be taken on one that has it. Null puts MoveFileExA back.
 using RestartMoveFunction = BOOL(WINAPI*)(LPCSTR existing, LPCSTR replacement, DWORD flags);
 void SetRestartMoveForTests(RestartMoveFunction move);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/path_rules.h"
 #include "app/paths.h"
 #include "app/registry_access.h"
 #include "app/setup_state.h"
@@ -15,44 +16,40 @@
 
 namespace {
 
-bool IsGroupTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\\'; }
-
-std::string NormalisedGroupName(std::string name) {
-  for (char& c : name)
-    if (c == '/') c = '\\';
-  size_t first = 0;
-  while (first < name.size() && IsGroupTrimmed(name[first])) ++first;
-  size_t last = name.size();
-  while (last > first && IsGroupTrimmed(name[last - 1])) --last;
-  return name.substr(first, last - first);
-}
-
 // The all-users or the current user's shell folder.
 std::string ShellFolder(bool allUsers, const char* commonName, const char* userName) {
   return allUsers ? GetRegString(HKEY_LOCAL_MACHINE, product::kShellFoldersKey, commonName)
                   : GetRegString(HKEY_CURRENT_USER, product::kShellFoldersKey, userName);
 }
 
-void CreateGroupShortcuts(const std::string& groupFolder) {
+void CreateGroupShortcuts(const std::string& groupFolder, const std::string& log) {
   const SetupState& s = theSetupState;
   const std::string in = groupFolder + "\\";
   CreateShortcut(s.InstallDir + product::kProductExe, in + LoadResString(IDS_PRODUCT_NAME) + product::kLinkExtension,
-                 product::kAppDataReference);
+                 product::kAppDataReference, log);
   CreateShortcut(s.InstallDir + product::kHelpFile, in + LoadResString(IDS_HELP_SHORTCUT) + product::kLinkExtension,
-                 nullptr);
+                 nullptr, log);
   CreateShortcut(s.InstallDir + product::kReadmeFile,
-                 in + LoadResString(IDS_README_SHORTCUT) + product::kLinkExtension, nullptr);
+                 in + LoadResString(IDS_README_SHORTCUT) + product::kLinkExtension, nullptr, log);
   CreateShortcut(s.InstallDir + product::kUninstallerExe,
-                 in + LoadResString(IDS_UNINSTALL_SHORTCUT) + product::kLinkExtension, nullptr);
+                 in + LoadResString(IDS_UNINSTALL_SHORTCUT) + product::kLinkExtension, nullptr, log);
 }
 
 // The desktop or Startup shortcut to the product. A missing folder value would
 // put the link at the root of the current drive, so none is made then.
-void CreateProductShortcut(const std::string& folder) {
+void CreateProductShortcut(const std::string& folder, const std::string& log) {
   if (folder.empty()) return;
   CreateShortcut(theSetupState.InstallDir + product::kProductExe,
                  folder + "\\" + LoadResString(IDS_PRODUCT_NAME) + product::kLinkExtension,
-                 product::kAppDataReference);
+                 product::kAppDataReference, log);
+}
+
+// The program group as a folder below the programs folder, or empty for the
+// programs folder itself: a name that would reach elsewhere (a ".." part, a
+// drive, a server) or make a path too long for the system is no group.
+std::string GroupBelow(const std::string& programs, const std::string& group) {
+  if (group.empty() || !StaysInside(group) || !FitsPath(programs + "\\" + group)) return std::string();
+  return group;
 }
 
 void WriteRegistryValues() {
@@ -86,10 +83,13 @@ int RunInstallation() {
     RemoveListedFiles(manifest, s.InstallDir, logprefix::kFileDel);
   }
 
-  // 2, 3. Files, then the manifest becomes the install log.
+  // 2, 3. Files, then the manifest becomes the install log. An install log
+  // held open is replaced at the next restart by its staged copy: what this
+  // installation adds goes into that copy.
   ReplayManifest(manifest);
-  PlaceMatchingFiles(product::kInstallLogName, s.SourceDir, s.InstallDir);
-  AppendLogLine(installLog, "");
+  const PlaceResult logPlacement = PlaceOneFile(product::kInstallLogName, s.SourceDir, s.InstallDir, nullptr);
+  const std::string log = logPlacement == PlaceResult::Staged ? installLog + product::kNewSuffix : installLog;
+  AppendLogLine(log, "");
 
   // 4. Programs folder; an unusable all-users folder makes this a current-user install.
   std::string programs;
@@ -101,7 +101,7 @@ int RunInstallation() {
 
   // 5-8. The program group. Without a programs folder the group would land at
   // the root of the current drive: no group then.
-  s.GroupName = NormalisedGroupName(s.GroupName);
+  s.GroupName = GroupBelow(programs, TrimmedFolderName(s.GroupName));
   if (!programs.empty()) {
     for (size_t i = 1; i < s.GroupName.size(); ++i)
       if (s.GroupName[i] == '\\') CreateDirectoryA((programs + "\\" + s.GroupName.substr(0, i)).c_str(), nullptr);
@@ -109,16 +109,16 @@ int RunInstallation() {
     if (!s.GroupName.empty()) {
       groupFolder += "\\" + s.GroupName;
       CreateDirectoryA(groupFolder.c_str(), nullptr);
-      AppendLogLine(installLog, logprefix::kMadeDir + groupFolder);
+      AppendLogLine(log, logprefix::kMadeDir + groupFolder);
     }
     // An empty group name puts the shortcuts straight into the programs
     // folder, which is not ours to remove, so it is not logged as made.
-    if (fw::PathExists(groupFolder)) CreateGroupShortcuts(groupFolder);
+    if (fw::PathExists(groupFolder)) CreateGroupShortcuts(groupFolder, log);
   }
 
   // 9, 10. Desktop and Startup.
-  if (s.DesktopIcon) CreateProductShortcut(ShellFolder(s.AllUsers != 0, "Common Desktop", "Desktop"));
-  if (s.AutoStart) CreateProductShortcut(ShellFolder(s.AllUsers != 0, "Common Startup", "Startup"));
+  if (s.DesktopIcon) CreateProductShortcut(ShellFolder(s.AllUsers != 0, "Common Desktop", "Desktop"), log);
+  if (s.AutoStart) CreateProductShortcut(ShellFolder(s.AllUsers != 0, "Common Startup", "Startup"), log);
 
   // 11. Registry, always under HKLM.
   WriteRegistryValues();

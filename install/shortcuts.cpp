@@ -44,7 +44,8 @@ std::wstring WideLinkPath(const std::string& link) {
 
 }  // namespace
 
-HRESULT CreateShortcut(const std::string& target, const std::string& link, const char* workFolder) {
+HRESULT CreateShortcut(const std::string& target, const std::string& link, const char* workFolder,
+                       const std::string& logPath) {
   // Refused before anything is made: neither fits what the shell link is given.
   const std::string path = WithoutQuotes(target);
   if (path.size() > kMaxTargetBytes) return E_INVALIDARG;
@@ -71,7 +72,8 @@ HRESULT CreateShortcut(const std::string& target, const std::string& link, const
 
   hr = file->Save(widePath.c_str(), TRUE);
   if (SUCCEEDED(hr)) {
-    AppendLogLine(theSetupState.InstallDir + product::kInstallLog, std::string(logprefix::kShellLink) + link);
+    AppendLogLine(logPath.empty() ? theSetupState.InstallDir + product::kInstallLog : logPath,
+                  std::string(logprefix::kShellLink) + link);
   }
   return hr;
 }

@@ -14,16 +14,48 @@ constexpr char kRenamingMark = '>';
 
 }  // namespace
 
+namespace {
+
+// The rest of a line after an over-long start, its line feed included.
+void SkipRestOfLine(std::FILE* file) {
+  int c;
+  while ((c = std::getc(file)) != EOF && c != '\n') {
+  }
+}
+
+}  // namespace
+
 bool ReadLogLine(std::FILE* file, std::string& line) {
-  char buffer[kLogLineBuffer];
-  if (file == nullptr || std::fgets(buffer, sizeof buffer, file) == nullptr) return false;
-  // A NUL inside the line ends it, as it ends a C string.
-  std::size_t n = std::strlen(buffer);
-  // Bytes of 128 and above are text, hence the unsigned comparison; the first
-  // byte stays whatever it is.
-  while (n > 1 && static_cast<unsigned char>(buffer[n - 1]) <= 32) --n;
-  line.assign(buffer, n);
-  return true;
+  if (file == nullptr) return false;
+  for (;;) {
+    char buffer[kLogLineBuffer];
+    std::size_t n = 0;
+    int c = EOF;
+    // One read of the buffer: at most 511 bytes, the line feed included when it fits.
+    while (n < kLogLineBuffer - 1 && (c = std::getc(file)) != EOF) {
+      buffer[n++] = static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (n == 0) return false;
+    if (n == kLogLineBuffer - 1 && buffer[n - 1] != '\n') {
+      // A full buffer: the line is 511 bytes long when its end comes next,
+      // longer otherwise. A longer line is no command, and neither is its
+      // remainder, which a second read would take for a line of its own.
+      const int next = std::getc(file);
+      if (next != EOF && next != '\n') {
+        SkipRestOfLine(file);
+        continue;
+      }
+    }
+    // A NUL inside the line ends it, as it ends a C string.
+    std::size_t length = 0;
+    while (length < n && buffer[length] != '\0') ++length;
+    // Bytes of 128 and above are text, hence the unsigned comparison; the first
+    // byte stays whatever it is.
+    while (length > 1 && static_cast<unsigned char>(buffer[length - 1]) <= 32) --length;
+    line.assign(buffer, length);
+    return true;
+  }
 }
 
 LogReader::LogReader(const std::string& path) : file_(std::fopen(path.c_str(), "r")) {}

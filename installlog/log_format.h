@@ -20,15 +20,16 @@ inline constexpr char kShellLink[] = "Shell Link: ";
 // The reading rule's line buffer: at most 511 bytes a read and the zero.
 inline constexpr std::size_t kLogLineBuffer = 512;
 
-// One read of the reading rule from an open text stream: up to 511 bytes (the
-// line feed included when it fits), cut at an embedded NUL, trailing bytes of
-// value 32 and below removed except the first byte. False at the end of the
+// The next line of an open text stream by the reading rule: up to 511 bytes
+// (the line feed included when it fits), cut at an embedded NUL, trailing bytes
+// of value 32 and below removed except the first byte. A line longer than 511
+// bytes is passed over whole, its remainder included. False at the end of the
 // stream or when `file` is null; `line` is then left as it was.
 bool ReadLogLine(std::FILE* file, std::string& line);
 
-// Reads a log by the reading rule: text mode, at most 511 bytes a read (a longer
-// line comes back in pieces), trailing bytes of value 32 and below removed (the
-// first byte never). A file that cannot be opened reads as empty.
+// Reads a log by the reading rule: text mode, at most 511 bytes a line (a
+// longer line is passed over whole), trailing bytes of value 32 and below
+// removed (the first byte never). A file that cannot be opened reads as empty.
 class LogReader {
  public:
   explicit LogReader(const std::string& path);

@@ -48,9 +48,7 @@ crlf "[Options]" "CaptureDelay=0" > "$out/LmShot6.default.ini"
 crlf "Sample capture notes" > "$out/Samples/Welcome.ls6"
 crlf "Second sample" > "$out/Samples/Shapes.ls6"
 
-# The manifest. A pattern line comes first: it creates the install folder,
-# which the "Make Dir: " line needs as its parent; the files of the sub-folder
-# follow its "Make Dir: " line.
+# The manifest. The files of the sub-folder follow its "Make Dir: " line.
 crlf "File Copy: LmShot6.exe" \
   "File Copy: setup.exe > LmUnInst.exe" \
   "File Copy: readme.txt" \

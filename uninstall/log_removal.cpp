@@ -2,44 +2,46 @@
 
 #include <windows.h>
 
-#include <vector>
-
+#include "app/path_rules.h"
 #include "app/paths.h"
+#include "app/registry_access.h"
 #include "framework/handles.h"
 #include "installlog/log_format.h"
 
 namespace {
 
-// The narrow file functions take at most MAX_PATH bytes with the zero.
-bool FitsPath(const std::string& path) { return !path.empty() && path.size() < MAX_PATH; }
-
-// The folder with the separator that names are appended after.
-std::string FolderPrefix(const std::string& folder) {
-  if (folder.empty() || EndsWithSeparator(folder)) return folder;
-  return folder + "\\";
+// The programs folder that `folder` lies below, or null.
+const std::string* ProgramsFolderAbove(const std::string& folder, const std::vector<std::string>& programsFolders) {
+  for (const std::string& programs : programsFolders)
+    if (IsBelowFolder(folder, programs)) return &programs;
+  return nullptr;
 }
-
-// "C:" is what ParentFolder leaves of "C:\A": the drive, which is never
-// removed. Handed to the system, it would name the current folder of the drive.
-bool IsDrive(const std::string& path) { return path.size() == 2 && path[1] == ':'; }
 
 }  // namespace
 
-void RemoveLinksAndMadeDirs(const std::string& logPath) {
+void RemoveLinksAndMadeDirs(const std::string& logPath) { RemoveLinksAndMadeDirs(logPath, GetProgramsFolders()); }
+
+void RemoveLinksAndMadeDirs(const std::string& logPath, const std::vector<std::string>& programsFolders) {
   LogReader log(logPath);
   if (!log.IsOpen()) return;
   std::string line, argument;
   // Shortcuts first, so that their folders can be empty when the folder lines come.
   while (log.NextLine(line)) {
-    if (MatchPrefix(line, logprefix::kShellLink, argument) && FitsPath(argument)) {
+    if (MatchPrefix(line, logprefix::kShellLink, argument) && IsShortcutPath(argument)) {
       DeleteFileA(argument.c_str());
     }
   }
   log.Rewind();
   while (log.NextLine(line)) {
     if (!MatchPrefix(line, logprefix::kMadeDir, argument)) continue;
-    // Up the tree until the first folder that stays (not empty, in use, a drive).
-    for (std::string folder = argument; FitsPath(folder) && !IsDrive(folder);
+    // The group lives in a programs folder; anything else named here is not
+    // the installation's to remove.
+    const std::string start = WithBackslashes(argument);
+    const std::string* programs = ProgramsFolderAbove(start, programsFolders);
+    if (programs == nullptr) continue;
+    // Up the tree until the first folder that stays (not empty, in use), and
+    // never the programs folder itself.
+    for (std::string folder = start; FitsPath(folder) && IsBelowFolder(folder, *programs);
          folder = ParentFolder(folder)) {
       if (!RemoveDirectoryA(folder.c_str())) break;
     }
@@ -59,6 +61,7 @@ void RemoveListedFiles(const std::string& logPath, const std::string& folder, co
   std::string line, argument;
   while (log.NextLine(line)) {
     for (const char* p : prefixes) {
+      // DeleteMatchingFiles refuses a pattern that would reach outside the folder.
       if (MatchPrefix(line, p, argument)) DeleteMatchingFiles(folder, DeletionPattern(argument));
     }
   }
@@ -66,20 +69,24 @@ void RemoveListedFiles(const std::string& logPath, const std::string& folder, co
   // own subfolders stays unless it was already empty.
   log.Rewind();
   while (log.NextLine(line)) {
-    if (!MatchPrefix(line, logprefix::kMakeDir, argument)) continue;
-    const std::string path = JoinPath(folder, argument);
+    if (!MatchPrefix(line, logprefix::kMakeDir, argument) || !StaysInside(argument)) continue;
+    const std::string path = JoinPath(folder, WithBackslashes(argument));
     if (FitsPath(path)) RemoveDirectoryA(path.c_str());
   }
 }
 
 int DeleteMatchingFiles(const std::string& folder, const std::string& pattern) {
+  // A relative folder would be the current folder's, where nothing of the product is.
+  if (!IsFullPath(folder) || !StaysInside(pattern)) return 0;
+  // "Sub/*.txt" finds the files of Sub: they are deleted there, not in the folder.
+  const std::string relative = WithBackslashes(pattern);
   const std::string base = FolderPrefix(folder);
-  const std::string search = base + pattern;
+  const std::string search = base + relative;
   if (!FitsPath(search)) return 0;
   // Found names come without the pattern's folder part; put it back.
-  std::string::size_type lastSeparator = pattern.rfind('\\');
+  std::string::size_type lastSeparator = relative.rfind('\\');
   const std::string entryFolder =
-      base + (lastSeparator == std::string::npos ? std::string() : pattern.substr(0, lastSeparator + 1));
+      base + (lastSeparator == std::string::npos ? std::string() : relative.substr(0, lastSeparator + 1));
 
   WIN32_FIND_DATAA data;
   fw::UniqueFind find(FindFirstFileA(search.c_str(), &data));

@@ -1,13 +1,20 @@
 // Removal of what an install log or a package manifest records. Nothing here
 // reports a failure: an item that cannot be removed stays, and the next follows.
-// Paths of more than 259 characters are left alone.
+// Paths of more than 259 characters are left alone, and so is every name of a
+// log that would reach outside the folder it belongs in.
 #pragma once
 #include <string>
+#include <vector>
 
-// Deletes the log's "Shell Link: " files, then removes each "Made Dir: " folder
-// and its parents as long as each comes away. Does nothing when the log cannot
-// be read.
+// Deletes the log's "Shell Link: " files (full paths ending in ".lnk" only),
+// then removes each "Made Dir: " folder and its parents as long as each comes
+// away, provided the folder lies below one of the programs folders: all
+// users', the current user's, and every loaded profile's. The climb stops
+// below that programs folder. Does nothing when the log cannot be read.
 void RemoveLinksAndMadeDirs(const std::string& logPath);
+
+// The same with the programs folders given.
+void RemoveLinksAndMadeDirs(const std::string& logPath, const std::vector<std::string>& programsFolders);
 
 // Deletes from `folder` what the log's file lines name (only lines beginning
 // with `prefix` when given, else every file line kind), then removes the
@@ -15,6 +22,7 @@ void RemoveLinksAndMadeDirs(const std::string& logPath);
 void RemoveListedFiles(const std::string& logPath, const std::string& folder, const char* prefix);
 
 // Deletes the files of `folder` that match `pattern` (wildcards and a relative
-// folder part allowed), read-only and hidden ones too. Returns how many went;
-// 0 when none matched.
+// folder part allowed, "/" read as "\"), read-only and hidden ones too. Returns
+// how many went; 0 when none matched, when `folder` is not a full path, or when
+// the pattern does not stay inside the folder (StaysInside).
 int DeleteMatchingFiles(const std::string& folder, const std::string& pattern);

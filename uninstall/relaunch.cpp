@@ -139,14 +139,16 @@ void RelaunchCopyOf(const std::string& self, bool silent) {
 
 void RelaunchFromTempCopy() { RelaunchCopyOf(ModuleFileName(nullptr), theSetupState.Silent != 0); }
 
-BOOL AppendWininitRenameEntry(const std::string& entry) {
+BOOL AppendWininitRenameEntry(const std::string& entry) { return AppendWininitRenameEntries({entry}); }
+
+BOOL AppendWininitRenameEntries(const std::vector<std::string>& entries) {
   std::vector<char> block(kRenameSectionCapacity, '\0');
   DWORD used = GetPrivateProfileSectionA(product::kRenameSection, block.data(),
                                          static_cast<DWORD>(block.size()), product::kWininitFile);
   // A section that filled the buffer came back cut short; writing it back
   // would lose entries.
   if (used >= kRenameSectionCapacity - 2) return FALSE;
-  if (!AppendSectionEntry(block, used, entry)) return FALSE;
+  if (!AppendSectionEntries(block, used, entries)) return FALSE;
   return WritePrivateProfileSectionA(product::kRenameSection, block.data(), product::kWininitFile);
 }
 

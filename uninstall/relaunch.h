@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "framework/handles.h"
 
@@ -38,3 +39,7 @@ BOOL ScheduleDeleteAtReboot(const std::string& path);
 // the existing ones. Refuses (returns FALSE, writes nothing) when the section
 // with the new entry does not fit in 16,384 bytes.
 BOOL AppendWininitRenameEntry(const std::string& entry);
+
+// The same for several entries written together: all of them, after the
+// existing ones and in their order, or none when they do not all fit.
+BOOL AppendWininitRenameEntries(const std::vector<std::string>& entries);

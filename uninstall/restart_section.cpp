@@ -4,13 +4,26 @@
 
 bool AppendSectionEntry(std::vector<char>& block, std::size_t used, const std::string& entry,
                         std::size_t capacity) {
-  if (used > block.size() || used > capacity) return false;
-  if (entry.empty() || entry.find('\0') != std::string::npos) return false;
-  // entry, its zero, and the zero that ends the list
-  if (capacity - used < entry.size() + 2) return false;
-  if (block.size() < used + entry.size() + 2) block.resize(used + entry.size() + 2);
-  std::memcpy(block.data() + used, entry.data(), entry.size());
-  block[used + entry.size()] = '\0';
-  block[used + entry.size() + 1] = '\0';
+  return AppendSectionEntries(block, used, {entry}, capacity);
+}
+
+bool AppendSectionEntries(std::vector<char>& block, std::size_t used, const std::vector<std::string>& entries,
+                          std::size_t capacity) {
+  if (used > block.size() || used > capacity || entries.empty()) return false;
+  // each entry with its zero, and the zero that ends the list
+  std::size_t needed = 1;
+  for (const std::string& entry : entries) {
+    if (entry.empty() || entry.find('\0') != std::string::npos) return false;
+    needed += entry.size() + 1;
+  }
+  if (capacity - used < needed) return false;
+  if (block.size() < used + needed) block.resize(used + needed);
+  std::size_t at = used;
+  for (const std::string& entry : entries) {
+    std::memcpy(block.data() + at, entry.data(), entry.size());
+    at += entry.size();
+    block[at++] = '\0';
+  }
+  block[at] = '\0';
   return true;
 }

@@ -14,3 +14,8 @@ inline constexpr std::size_t kRenameSectionCapacity = 16384;
 // bytes or `used` lies outside the block.
 bool AppendSectionEntry(std::vector<char>& block, std::size_t used, const std::string& entry,
                         std::size_t capacity = kRenameSectionCapacity);
+
+// The same for several entries, in their order: all of them, or (when they do
+// not all fit, or one is empty or holds a zero) none, the block untouched.
+bool AppendSectionEntries(std::vector<char>& block, std::size_t used, const std::vector<std::string>& entries,
+                          std::size_t capacity = kRenameSectionCapacity);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "app/path_rules.h"
 #include "app/setup_state.h"
 #include "framework/handles.h"
 #include "uninstall/log_removal.h"
@@ -85,25 +86,8 @@ bool RestoreImageTypes() {
   return changed;
 }
 
-// "C:\..." or "\\server\share...": a folder that does not depend on the
-// process's current drive or folder.
-bool IsFullPath(const std::string& path) {
-  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
-  return path.size() >= 3 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\';
-}
-
-// "C:\" or "\\server\share\": nothing to remove there as a folder.
-bool IsRoot(const std::string& folder) {
-  if (folder.size() == 3 && folder[1] == ':') return true;
-  if (folder.size() < 2 || folder[0] != '\\' || folder[1] != '\\') return false;
-  const std::string::size_type share = folder.find('\\', 2);
-  if (share == std::string::npos) return true;
-  const std::string::size_type end = folder.find('\\', share + 1);
-  return end == std::string::npos || end == folder.size() - 1;
-}
-
 void DeletePath(const std::string& path) {
-  if (path.size() < MAX_PATH) DeleteFileA(path.c_str());
+  if (FitsPath(path)) DeleteFileA(path.c_str());
 }
 
 // The shortcuts and the program group under their default names in one scope.
@@ -120,7 +104,7 @@ void RemoveDefaultShortcuts(HKEY shellFolders, const char* startupName, const ch
     // Every file of a group under the product's name goes, also files that
     // the product did not make; subfolders keep it in place.
     DeleteMatchingFiles(group, "*.*");
-    if (group.size() < MAX_PATH) RemoveDirectoryA(group.c_str());
+    if (FitsPath(group)) RemoveDirectoryA(group.c_str());
   }
 }
 
@@ -134,7 +118,7 @@ void RemoveFilesAndFolder(const std::string& folder) {
   RemoveListedFiles(log, folder, nullptr);
   // The install log goes; the older "install.log" is read but kept.
   DeleteMatchingFiles(folder, product::kInstallLogName);
-  if (!IsRoot(folder) && folder.size() < MAX_PATH) RemoveDirectoryA(folder.c_str());
+  if (!IsRoot(folder) && FitsPath(folder)) RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace
@@ -151,11 +135,7 @@ void RunUninstallation(const std::string& installFolder) {
 
   // A relative or empty folder would make the logs' names relative to the
   // current folder, where nothing of the product is.
-  if (IsFullPath(installFolder)) {
-    std::string folder = installFolder;
-    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
-    RemoveFilesAndFolder(folder);
-  }
+  if (IsFullPath(installFolder)) RemoveFilesAndFolder(FolderPrefix(installFolder));
 
   // The default names in every scope, whatever the logs named: all users...
   {

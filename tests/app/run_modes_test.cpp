@@ -21,6 +21,7 @@ const std::vector<std::vector<std::string>> kArgumentLists = {
     {"-s"},
     {"-delself", "C:\\Program Files\\Lumishot 6\\LmUnInst.exe"},
     {"-delself", "C:\\Program Files\\Lumishot 6\\LmUnInst.exe", "-s"},
+    {"-delself", ""},  // no uninstaller named: nothing removed, so no closing message
 };
 
 // One letter per argument list above: S setup, U uninstall with the confirmation,
@@ -29,12 +30,12 @@ struct NameCase {
   const char* program;
   const char* modes;
 } kNames[] = {
-    {"C:\\pkg\\setup.exe", "SSSSSSSDd"},
-    {"C:\\pkg\\SETUP.EXE", "SSSSSSSDd"},
-    {"C:\\pkg\\MySetup.exe", "SSSSSSSDd"},
-    {"C:\\pkg\\Setup1.exe", "USSUUUuDd"},
-    {"C:\\Program Files\\Lumishot 6\\LmUnInst.exe", "USSUUUuDd"},
-    {"C:\\my setup.exe files\\LmUnInst.exe", "SSSSSSSDd"},
+    {"C:\\pkg\\setup.exe", "SSSSSSSDdd"},
+    {"C:\\pkg\\SETUP.EXE", "SSSSSSSDdd"},
+    {"C:\\pkg\\MySetup.exe", "SSSSSSSDdd"},
+    {"C:\\pkg\\Setup1.exe", "USSUUUuDdd"},
+    {"C:\\Program Files\\Lumishot 6\\LmUnInst.exe", "USSUUUuDdd"},
+    {"C:\\my setup.exe files\\LmUnInst.exe", "SSSSSSSDdd"},
 };
 
 }  // namespace

@@ -97,6 +97,13 @@ pending_renames() {
 # A restart: the system carries out the registered renames and deletions.
 restart_windows() { WT wineboot.exe -r >/dev/null 2>&1; }
 
+# tree_digest DIR: every entry below DIR with its kind and content, so
+# that two digests differ when anything in the tree was made, changed or removed.
+tree_digest() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort &&
+     find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
+}
+
 # --- the product as installed -------------------------------------------------
 
 SHELL_FOLDERS='Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders'

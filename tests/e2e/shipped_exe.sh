@@ -35,5 +35,8 @@ sections=$(i686-w64-mingw32-objdump -h "$exe" | awk '$1 ~ /^[0-9]+$/ {print $2}'
 ! grep -q '^\.debug' <<<"$sections" || fail "debug sections left: $(grep '^\.debug' <<<"$sections" | xargs)"
 header=$(i686-w64-mingw32-objdump -p "$exe")
 grep -q 'symbols stripped' <<<"$header" || fail "the symbol table was not stripped"
+# Small: one header of the C++ streams, say, would bring the locale machinery
+# and triple it.
 size=$(stat -c %s "$exe")
+[ "$size" -le 409600 ] || fail "setup.exe is $size bytes, more than 400 KB"
 echo "shipped executable: PE32 i386 GUI, $size bytes, stripped, requires administrator, imports: $(echo $dlls)"

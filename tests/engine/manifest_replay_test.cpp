@@ -60,11 +60,13 @@ TEST_F(Replay, PatternsRenamingsAndFoldersInFileOrder) {
   WriteFile(package / "Samples\\a.ls6", "a");
   WriteFile(package / "Samples\\b.ls6", "b");
   WriteFile(package / "Late\\c.ls6", "c");
+  // The install folder does not exist yet. A renaming and a folder line that
+  // come first take effect all the same: the folder is made before the first line.
   RunManifest(
-      "Make Dir: Early\r\n"  // before any file line: the install folder is not there yet
+      "File Copy: setup.exe   >   LmUnInst.exe\t\r\n"
+      "Make Dir: Early\r\n"
       "File Copy: LmShot6.exe\r\n"
       "File Copy: *.txt\r\n"
-      "File Copy: setup.exe   >   LmUnInst.exe\t\r\n"
       "Make Dir: Samples\r\n"
       "Make Dir: Deep\\Er\r\n"
       "File Copy: Samples\\*.ls6\r\n"
@@ -77,12 +79,12 @@ TEST_F(Replay, PatternsRenamingsAndFoldersInFileOrder) {
   }
   // The renaming places one file under the destination name, without the blanks.
   EXPECT_EQ(ReadFile(Installed("LmUnInst.exe")), "package setup.exe");
-  EXPECT_EQ(InstalledNames(),
-            (std::set<std::string>{"LmShot6.exe", "readme.txt", "notes.txt", "LmUnInst.exe", "Samples", "Late"}));
+  EXPECT_EQ(InstalledNames(), (std::set<std::string>{"LmShot6.exe", "readme.txt", "notes.txt", "LmUnInst.exe",
+                                                     "Early", "Samples", "Late"}));
   EXPECT_EQ(InstalledNames("Samples"), (std::set<std::string>{"a.ls6", "b.ls6"}));
   EXPECT_EQ(ReadFile(Installed("Samples\\b.ls6")), "b");
-  // Folders come where their lines are: too early, too deep, or too late for the copy.
-  // ("Early" and "Deep" are missing from the names above.)
+  // A sub-folder still comes where its line is: one level at a time ("Deep"
+  // is missing from the names above), and too late for a copy before it.
   EXPECT_TRUE(InstalledNames("Late").empty());
   // The package is left as it was, manifest included.
   EXPECT_EQ(ReadFile(package / "setup.exe"), "package setup.exe");
@@ -99,7 +101,14 @@ TEST_F(Replay, LinesForOtherReadersPlaceNothing) {
       "Shell Link: link.bin\n"
       "file copy: lower.bin\n"
       " File Copy: indented.bin\n"
-      "File Copy: missing.bin\n");
+      "File Copy: missing.bin\n"
+      "File Copy: " + std::string(500, 'x') + "File Copy: over.bin\n");  // one line of 531 bytes
+  EXPECT_TRUE(Exists(theSetupState.InstallDir));
+  EXPECT_TRUE(InstalledNames().empty());
+}
+
+TEST_F(Replay, AManifestThatCannotBeReadMakesNothing) {
+  ReplayManifest(package / "no such manifest.log");
   EXPECT_FALSE(Exists(theSetupState.InstallDir));
 }
 

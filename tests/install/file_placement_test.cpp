@@ -10,8 +10,14 @@
 
 #include "app/command_words.h"
 #include "app/registry_access.h"
+#include "app/setup_state.h"
+#include "framework/files.h"
 #include "install/file_placement.h"
+#include "install/install_transaction.h"
+#include "install/shortcuts.h"
+#include "resource_ids.h"
 #include "tests/support/test_support.h"
+#include "tests/uninstall/registry_test_keys.h"
 
 namespace {
 
@@ -193,6 +199,24 @@ std::vector<std::string> WininitRenameSection() {
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
+// The same folder by way of Wine's drive Z: (its Unix path with "\" for "/");
+// empty where the system has no such spelling.
+std::string ThroughDriveZ(const std::string& folder) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  const auto unixName =
+      reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name"));
+  if (unixName == nullptr) return std::string();
+  wchar_t wide[MAX_PATH];
+  if (MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH) == 0) return std::string();
+  char* path = unixName(wide);
+  if (path == nullptr) return std::string();
+  std::string z = std::string("Z:") + path;
+  HeapFree(GetProcessHeap(), 0, path);
+  for (char& c : z)
+    if (c == '/') c = '\\';
+  return z;
+}
+
 // A package folder and an install folder, and the restart list kept clean of them.
 class Placement : public testing::Test {
  protected:
@@ -303,6 +327,85 @@ TEST_F(Placement, HeldOpenIsStagedAsNewAndReplacedAtRestart) {
   EXPECT_EQ(PendingUnder(root.path()), Operations{});
 }
 
+// One match of a pattern in use: it is staged, and the matches after it are
+// still placed (they once all stayed at the old version).
+TEST_F(Placement, AStagedFileDoesNotEndItsPattern) {
+  std::vector<std::string> names;
+  for (const char* name : {"a.dll", "b.dll", "c.dll", "d.dll"}) {
+    WriteFile(pkg + "\\" + name, std::string("new ") + name);
+    WriteFile(dst + "\\" + name, std::string("old ") + name);
+  }
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA((pkg + "\\*.dll").c_str(), &entry);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do names.emplace_back(entry.cFileName);
+  while (FindNextFileA(find, &entry));
+  FindClose(find);
+  const std::string held = dst + "\\" + names.front();  // the first the search returns
+  {
+    Holder holder(HolderExe(), {held});
+    ASSERT_TRUE(holder.ready());
+    EXPECT_EQ(PlaceMatchingFiles("*.dll", pkg, dst), 3);
+  }
+  EXPECT_EQ(ReadFile(held), "old " + names.front());
+  EXPECT_EQ(ReadFile(held + ".new"), "new " + names.front());
+  for (size_t i = 1; i < names.size(); ++i) EXPECT_EQ(ReadFile(dst + "\\" + names[i]), "new " + names[i]);
+  EXPECT_EQ(PendingUnder(root.path()), (Operations{Deletion(held), Rename(held + ".new", held)}));
+}
+
+// An upgrade while the install log is held open without sharing: the log is
+// replaced only at the restart, by the staged copy of the manifest, so the
+// lines the installation adds (the group, the shortcuts) go into that copy.
+// They were once appended to nothing, and the next uninstallation left the
+// group and its shortcuts behind.
+TEST_F(Placement, InstallLogInUseGetsItsLinesInTheStagedCopy) {
+  const std::string programs = GetRegString(HKEY_CURRENT_USER, product::kShellFoldersKey, "Programs");
+  ASSERT_FALSE(programs.empty());
+  const std::string group = "Lumishot Placement Test " + std::to_string(GetCurrentProcessId());
+  const std::string groupFolder = programs + "\\" + group;
+  struct Restore {
+    SetupState state = theSetupState;
+    std::string groupFolder;
+    ~Restore() {
+      theSetupState = state;
+      testing_support::RemoveTree(groupFolder);
+      for (const char* key : {product::kProductKey, product::kUninstallKey, product::kAppPathsKey})
+        regtest::RemoveTree(HKEY_LOCAL_MACHINE, key);
+      RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvantic");  // only when nothing else is left in it
+    }
+  } restore{theSetupState, groupFolder};
+
+  const std::string manifest = "File Copy: LmShot6.exe\r\n";
+  WriteFile(pkg + "\\LmUnInst.log", manifest);
+  WriteFile(pkg + "\\LmShot6.exe", "LmShot6 6.10");
+  const std::string log = dst + "\\LmUnInst.log";
+  const std::string oldLog = "File Copy: LmShot6.exe\r\n\r\nShell Link: C:\\old\\Lumishot 6.lnk\r\n";
+  WriteFile(log, oldLog);
+  SetupState& s = theSetupState;
+  s.SourceDir = pkg;
+  s.InstallDir = dst;
+  s.IsNewInstall = 0;
+  s.AllUsers = 0;
+  s.DesktopIcon = 0;
+  s.AutoStart = 0;
+  s.GroupName = group;
+  {
+    Holder holder(HolderExe(), {log});
+    ASSERT_TRUE(holder.ready());
+    EXPECT_EQ(RunInstallation(), 0);
+  }
+
+  std::string expected = manifest + "\r\nMade Dir: " + groupFolder + "\r\n";
+  for (UINT id : {IDS_PRODUCT_NAME, IDS_HELP_SHORTCUT, IDS_README_SHORTCUT, IDS_UNINSTALL_SHORTCUT})
+    expected += "Shell Link: " + groupFolder + "\\" + LoadResString(id) + ".lnk\r\n";
+  EXPECT_EQ(ReadFile(dst + "\\LmShot6.exe"), "LmShot6 6.10");
+  EXPECT_EQ(ReadFile(log), oldLog);
+  EXPECT_EQ(ReadFile(log + ".new"), expected);
+  EXPECT_EQ(PendingUnder(root.path()), (Operations{Deletion(log), Rename(log + ".new", log)}));
+  Restart();
+  EXPECT_EQ(ReadFile(log), expected);
+}
+
 TEST_F(Placement, NoStagedCopyMeansNothingRegistered) {
   const std::string d = dst + "\\LmShot6.ini";
   WriteFile(pkg + "\\LmShot6.ini", "settings 6.10");
@@ -385,6 +488,84 @@ TEST_F(Placement, RenameFallsBackOnWininitIni) {
   EXPECT_FALSE(Exists(dst + "\\stale.tmp"));
 }
 
+namespace {
+// The "rename" section of WININIT.INI as it was, put back at the end.
+class KeepWininitSection {
+ public:
+  KeepWininitSection() : entries_(WininitRenameSection()) {}
+  ~KeepWininitSection() {
+    std::string block;
+    for (const std::string& e : entries_) block += e + '\0';
+    block += '\0';
+    WritePrivateProfileStringA("rename", nullptr, nullptr, "WININIT.INI");
+    if (!entries_.empty()) WritePrivateProfileSectionA("rename", block.data(), "WININIT.INI");
+  }
+
+ private:
+  std::vector<std::string> entries_;
+};
+
+// Fills the section with entries of its own until `room` bytes of the 16,384
+// are left for new entries and the final zero. Returns the length the system
+// reports for the section, which the test compares with what it meant.
+size_t FillWininitSectionLeaving(size_t room) {
+  std::string block;
+  const size_t used = 16384 - room;
+  for (int i = 0; block.size() < used; ++i) {
+    const std::string key = "K" + std::to_string(i) + "=";
+    size_t value = used - block.size() - key.size() - 1;
+    if (value > 900) value = value - 900 < 20 ? 450 : 900;  // leave the next entry room for its key
+    block += key + std::string(value, 'v') + '\0';
+  }
+  block += '\0';
+  WritePrivateProfileStringA("rename", nullptr, nullptr, "WININIT.INI");
+  WritePrivateProfileSectionA("rename", block.data(), "WININIT.INI");
+  std::vector<char> read(16384, '\0');
+  return GetPrivateProfileSectionA("rename", read.data(), static_cast<DWORD>(read.size()), "WININIT.INI");
+}
+
+// The test's stand-in for MoveFileExA, taken away again whatever happens.
+class RestartMoveStandIn {
+ public:
+  explicit RestartMoveStandIn(RestartMoveFunction move) { SetRestartMoveForTests(move); }
+  ~RestartMoveStandIn() { SetRestartMoveForTests(nullptr); }
+};
+}  // namespace
+
+// Without restart-time MoveFileExA, a file in use is staged only when both its
+// deletion and the rename of the staged copy fit in WININIT.INI: a deletion
+// alone would leave the restart to remove the product file with nothing in
+// its place.
+TEST_F(Placement, StagingThroughWininitWritesBothEntriesOrNone) {
+  KeepWininitSection keep;
+  const std::string d = dst + "\\LmShot6.ini";
+  WriteFile(pkg + "\\LmShot6.ini", "settings 6.10");
+  WriteFile(d, "settings 6.9");
+  const std::string deletion = "NUL=" + d, rename = d + "=" + d + ".new";
+  const size_t both = deletion.size() + 1 + rename.size() + 1 + 1;
+  Holder holder(HolderExe(), {d});
+  ASSERT_TRUE(holder.ready());
+  RestartMoveStandIn unavailable(RestartMoveUnavailable);
+
+  ASSERT_EQ(FillWininitSectionLeaving(both - 1), 16384 - both + 1);  // room for the deletion, not for both
+  std::vector<std::string> before = WininitRenameSection();
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(PlaceFile("LmShot6.ini", pkg, dst, nullptr), 0);
+  EXPECT_EQ(WininitRenameSection(), before);
+  EXPECT_FALSE(Exists(d + ".new"));
+
+  ASSERT_EQ(FillWininitSectionLeaving(both), 16384 - both);
+  before = WininitRenameSection();
+  EXPECT_EQ(PlaceOneFile("LmShot6.ini", pkg, dst, nullptr), PlaceResult::Staged);
+  before.push_back(deletion);
+  before.push_back(rename);
+  EXPECT_EQ(WininitRenameSection(), before);
+  EXPECT_EQ(ReadFile(d + ".new"), "settings 6.10");
+  EXPECT_EQ(PendingUnder(root.path()), Operations{});
+  holder.Stop();
+  EXPECT_EQ(ReadFile(d), "settings 6.9");
+}
+
 TEST_F(Placement, PatternThatMatchesNothingCreatesNoFolder) {
   const std::string deep = root / "new\\a\\b";
   EXPECT_EQ(PlaceMatchingFiles("*.chm", pkg, deep), 0);
@@ -426,27 +607,86 @@ TEST_F(Placement, PatternWithAFolderPartCopiesIntoThatSubFolder) {
   EXPECT_FALSE(Exists(dst + "\\LmShot6Man.chm"));
 }
 
-TEST_F(Placement, AMatchThatIsAFolderEndsTheCopy) {
+// Folders are no files to place: a match that is one is passed over, and a
+// folder in a file's place is not moved aside (Sampl* once took the installed
+// Samples folder to Samples.old).
+TEST_F(Placement, FoldersArePassedOverAndNeverMovedAside) {
   for (const char* name : {"f1.txt", "f2.txt", "f3.txt", "f4.txt"}) WriteFile(pkg + "\\" + name, name);
-  CreateDirectoryA((pkg + "\\f25").c_str(), nullptr);
+  for (const std::string& folder : {pkg + "\\f25", pkg + "\\Samples", dst + "\\Samples"})
+    CreateDirectoryA(folder.c_str(), nullptr);
+  WriteFile(pkg + "\\Samples\\a.ls6", "new sample");
+  WriteFile(dst + "\\Samples\\a.ls6", "installed sample");
+  WriteFile(pkg + "\\Sampler.txt", "sampler");
 
-  // The order is the file system's; the count is what came before the folder.
-  std::vector<std::string> order;
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA((pkg + "\\f*").c_str(), &entry);
-  ASSERT_NE(find, INVALID_HANDLE_VALUE);
-  do order.emplace_back(entry.cFileName);
-  while (FindNextFileA(find, &entry));
-  FindClose(find);
-  const size_t folderAt = std::find(order.begin(), order.end(), "f25") - order.begin();
-  ASSERT_LT(folderAt, order.size());
+  EXPECT_EQ(PlaceMatchingFiles("f*", pkg, dst), 4);
+  for (const char* name : {"f1.txt", "f2.txt", "f3.txt", "f4.txt"}) EXPECT_EQ(ReadFile(dst + "\\" + name), name);
+  EXPECT_FALSE(Exists(dst + "\\f25"));
 
-  EXPECT_EQ(PlaceMatchingFiles("f*", pkg, dst), static_cast<int>(folderAt));
-  for (size_t i = 0; i < order.size(); ++i)
-    EXPECT_EQ(Exists(dst + "\\" + order[i]), i < folderAt) << order[i] << " at " << i;
-  RecordProperty("EnumerationOrder", [&] {
-    std::string s;
-    for (const std::string& n : order) s += n + " ";
-    return s;
-  }());
+  EXPECT_EQ(PlaceMatchingFiles("Sampl*", pkg, dst), 1);
+  EXPECT_EQ(PlaceFile("Samples", pkg, dst, nullptr), 0);
+  EXPECT_EQ(ReadFile(dst + "\\Sampler.txt"), "sampler");
+  EXPECT_EQ(ReadFile(dst + "\\Samples\\a.ls6"), "installed sample");
+  EXPECT_FALSE(Exists(dst + "\\Samples.old"));
+  EXPECT_FALSE(Exists(dst + "\\Samples.new"));
+
+  // A file whose name a folder takes at the destination fails, and the folder stays.
+  CreateDirectoryA((dst + "\\g.txt").c_str(), nullptr);
+  WriteFile(pkg + "\\g.txt", "g");
+  EXPECT_EQ(PlaceFile("g.txt", pkg, dst, nullptr), 0);
+  EXPECT_EQ(Attributes(dst + "\\g.txt") & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(PendingUnder(root.path()), Operations{});
+}
+
+// "Sub/*.txt" copies from Sub into Sub, as "Sub\*.txt" does.
+TEST_F(Placement, ForwardSlashesAreSeparators) {
+  CreateDirectoryA((pkg + "\\Sub").c_str(), nullptr);
+  CreateDirectoryA((dst + "\\Sub").c_str(), nullptr);
+  WriteFile(pkg + "\\Sub\\a.txt", "sub a");
+  WriteFile(pkg + "\\a.txt", "top a");
+  EXPECT_EQ(PlaceMatchingFiles("Sub/*.txt", pkg, dst), 1);
+  EXPECT_EQ(ReadFile(dst + "\\Sub\\a.txt"), "sub a");
+  EXPECT_FALSE(Exists(dst + "\\a.txt"));
+}
+
+// Names that reach outside the package or the install folder place nothing,
+// however they are written.
+TEST_F(Placement, NamesOutsideTheirFoldersAreRefused) {
+  WriteFile(pkg + "\\readme.txt", "readme");
+  WriteFile(root / "outside.txt", "outside");
+  for (const char* name : {"..\\outside.txt", "../outside.txt", "Sub\\..\\..\\outside.txt", "...\\outside.txt"}) {
+    EXPECT_EQ(PlaceFile(name, pkg, dst, nullptr), 0) << name;
+    EXPECT_EQ(PlaceMatchingFiles(name, pkg, dst), 0) << name;
+  }
+  const std::string absolute = root / "outside.txt";
+  EXPECT_EQ(PlaceMatchingFiles(absolute, pkg, dst), 0);
+  for (const std::string& newName : {std::string("..\\escaped.txt"), root / "escaped.txt", std::string("x:y.txt"),
+                                     std::string("\\escaped.txt"), std::string("CON")})
+    EXPECT_EQ(PlaceFile("readme.txt", pkg, dst, newName.c_str()), 0) << newName;
+  EXPECT_FALSE(Exists(root / "escaped.txt"));
+  EXPECT_FALSE(Exists(dst + "\\outside.txt"));
+  EXPECT_EQ(ReadFile(root / "outside.txt"), "outside");
+}
+
+// The install folder given under another spelling of the package folder: the
+// same folder, so nothing is deleted (the package's files once went, and
+// nothing was installed). The same file under another name stays too.
+TEST_F(Placement, TheSourceIsNeverDeletedUnderAnotherSpelling) {
+  WriteFile(pkg + "\\a.txt", "package a");
+  CreateDirectoryA((root / "x").c_str(), nullptr);
+  for (const std::string& same : {root / "x\\..\\Pkg", root / "x/../Pkg/", root / ".\\Pkg"}) {
+    EXPECT_NE(PlaceFile("a.txt", pkg, same, nullptr), 0) << same;
+    EXPECT_EQ(PlaceMatchingFiles("*.txt", pkg, same), 1) << same;
+    EXPECT_NE(PlaceFile("a.txt", same, pkg, "A.TXT"), 0) << same;
+    EXPECT_EQ(ReadFile(pkg + "\\a.txt"), "package a") << same;
+  }
+
+  // Through drive Z:, which shows the whole file system again: the folder
+  // strings differ after canonicalisation, the file is one. (Windows has its
+  // own second spellings: short names, junctions, a share of a local folder.)
+  const std::string z = ThroughDriveZ(pkg);
+  if (z.empty()) GTEST_SKIP() << "no drive Z: spelling on this system";
+  ASSERT_NE(fw::FullPathName(z), fw::FullPathName(pkg));
+  EXPECT_NE(PlaceFile("a.txt", pkg, z, nullptr), 0);
+  EXPECT_EQ(PlaceMatchingFiles("*.txt", z, pkg), 1);
+  EXPECT_EQ(ReadFile(pkg + "\\a.txt"), "package a");
 }

@@ -78,3 +78,19 @@ TEST(RestartSection, RefusesWhatDoesNotFit) {
   EXPECT_FALSE(AppendSectionEntry(block, 200, entry, 100));   // offset outside
   EXPECT_FALSE(AppendSectionEntry(block, 0, "", 100));
 }
+
+TEST(RestartSection, SeveralEntriesAllOrNone) {
+  const std::vector<std::string> pair = {"NUL=C:\\p\\a.exe", "C:\\p\\a.exe=C:\\p\\a.exe.new"};
+  const size_t both = pair[0].size() + 1 + pair[1].size() + 1 + 1;
+  std::vector<char> block = {'k', '=', 'v', '\0', '\0'};
+  ASSERT_TRUE(AppendSectionEntries(block, 4, pair, 4 + both));
+  EXPECT_EQ(Entries(block), "k=v;" + pair[0] + ";" + pair[1] + ";");
+
+  // One byte short for the second entry: neither is written.
+  block = {'k', '=', 'v', '\0', '\0'};
+  const std::vector<char> before = block;
+  EXPECT_FALSE(AppendSectionEntries(block, 4, pair, 4 + both - 1));
+  EXPECT_EQ(block, before);
+  EXPECT_FALSE(AppendSectionEntries(block, 4, {pair[0], ""}, 100));
+  EXPECT_EQ(block, before);
+}

@@ -1,13 +1,15 @@
-# libFuzzer target of the install-log reader and parser (clang only), and a CTest
-# test that runs it for a bounded time over the seed corpus in corpus/. The
-# reader is compiled here again, with the fuzzer's coverage instrumentation.
+# libFuzzer target of the install-log reader and parser and of the path rules
+# (clang only), and a CTest test that runs it for a bounded time over the seed
+# corpus in corpus/. They are compiled here again, with the fuzzer's coverage
+# instrumentation.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(STATUS "log fuzzer: not built (needs clang, found ${CMAKE_CXX_COMPILER_ID})")
   return()
 endif()
 
 set(LM_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
-add_executable(log_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/log_fuzz.cpp ${LM_INSTALLLOG_PORTABLE_SOURCES})
+add_executable(log_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/log_fuzz.cpp ${LM_INSTALLLOG_PORTABLE_SOURCES}
+               ${CMAKE_SOURCE_DIR}/app/path_rules.cpp)
 target_include_directories(log_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(log_fuzzer PRIVATE ${LM_FUZZ_FLAGS})
 target_link_options(log_fuzzer PRIVATE ${LM_FUZZ_FLAGS})

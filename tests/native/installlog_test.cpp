@@ -124,21 +124,25 @@ TEST(ReadingRule, FirstByteIsNeverCleared) {
   EXPECT_EQ(ReadLines(" \n\t\t\n\n"), (Strings{" ", "\t", "\n"}));
 }
 
-TEST(ReadingRule, LongLinesComeBackIn511BytePieces) {
+TEST(ReadingRule, LinesLongerThan511BytesAreIgnoredWhole) {
+  // Neither the first 511 bytes nor the remainder is a line: a remainder that
+  // begins with a prefix would otherwise be carried out as a command.
   const std::string longLine = "File Copy: " + std::string(589, 'a');  // 600 bytes
-  Strings lines = ReadLines(longLine + "\nFile Del: b\n");
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], longLine.substr(0, 511));
-  EXPECT_EQ(lines[1], std::string(89, 'a'));
-  EXPECT_EQ(lines[2], "File Del: b");
+  EXPECT_EQ(ReadLines(longLine + "\nFile Del: b\n"), Strings{"File Del: b"});
+  EXPECT_EQ(Arguments(std::string(511, 'x') + "File Del: c.tmp\n", logprefix::kFileDel), Strings{});
+  const std::string twoBuffers = "File Del: " + std::string(1100, 'z') + "File Del: d.tmp";
+  EXPECT_EQ(ReadLines("Make Dir: a\n" + twoBuffers + "\nMake Dir: b\n"), (Strings{"Make Dir: a", "Make Dir: b"}));
+  EXPECT_EQ(ReadLines(longLine), Strings{});  // the last line of the file, without its line end
 
-  // The remainder is read like any line: one that begins with a prefix counts.
-  EXPECT_EQ(Arguments(std::string(511, 'x') + "File Del: c.tmp\n", logprefix::kFileDel), Strings{"c.tmp"});
-
-  // 510 bytes and the line feed fit one read; at 511 the line feed is read alone
-  // and stays, since the first byte is never cleared.
-  EXPECT_EQ(ReadLines(std::string(510, 'y') + "\n"), Strings{std::string(510, 'y')});
-  EXPECT_EQ(ReadLines(std::string(511, 'y') + "\n"), (Strings{std::string(511, 'y'), "\n"}));
+  // 511 bytes is the longest line: with or without its line feed, and at the end of the file.
+  struct Case { std::string content; Strings lines; } cases[] = {
+      {std::string(510, 'y') + "\n", {std::string(510, 'y')}},
+      {std::string(511, 'y') + "\nFile Del: e\n", {std::string(511, 'y'), "File Del: e"}},
+      {std::string(511, 'y'), {std::string(511, 'y')}},
+      {std::string(512, 'y') + "\nFile Del: e\n", {"File Del: e"}},
+      {"File Del: " + std::string(490, 'f') + std::string(20, ' ') + "\n", {}},  // trailing blanks count
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadLines(c.content), c.lines) << c.content.size();
 }
 
 TEST(ReadingRule, CrLfAndLfLogsReadTheSame) {
@@ -150,7 +154,7 @@ TEST(ReadingRule, CrLfAndLfLogsReadTheSame) {
     withCrLf += line + "\r\n";
   }
   EXPECT_EQ(Recognised(withCrLf), Recognised(withLf));
-  EXPECT_EQ(Recognised(withLf).size(), 5u);
+  EXPECT_EQ(Recognised(withLf).size(), 4u);  // the 611-byte line is no command
 #ifdef _WIN32
   // Text mode hands the reader LF alone, so even the empty line is the same.
   EXPECT_EQ(ReadLines(withCrLf), ReadLines(withLf));

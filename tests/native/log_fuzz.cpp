@@ -1,7 +1,9 @@
-// libFuzzer target of the install-log reading rule and the file-pattern
-// parsing: any bytes as a log, read twice (the second pass after a rewind), every
-// line tried against every prefix and parsed as replay and uninstall parse it.
-// Besides the sanitizers' findings, a broken invariant of the rule aborts.
+// libFuzzer target of the install-log reading rule, the file-pattern parsing
+// and the path rules: any bytes as a log, read twice (the second pass after a
+// rewind), every line tried against every prefix and parsed as replay and
+// uninstall parse it, and every name they would use checked against the path
+// rules: no accepted name, joined to a folder, leaves that folder once the
+// system resolves it. Besides the sanitizers' findings, a broken invariant aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/path_rules.h"
 #include "installlog/log_format.h"
 
 namespace {
@@ -22,6 +25,81 @@ void Require(bool condition) {
 }
 
 bool IsSpecSpace(char c) { return std::strchr(" \t\v\f\r\n", c) != nullptr && c != '\0'; }
+
+const std::string kFolder = "C:\\Program Files\\Lumishot 6";
+const std::string kPrograms = "C:\\Users\\u\\Programs";
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) c = Upper(c);
+  return s;
+}
+
+// Where the system would take a full path, resolved the way that is worst for
+// us: the name ends at a zero, both separators count, a part of dots and
+// blanks alone climbs to the parent (as ".." does), a ":" past the drive or a
+// device name leaves the file system. Empty for a path that leaves it;
+// otherwise the parts below the drive, in upper case.
+std::vector<std::string> Resolve(const std::string& path, bool& left) {
+  const std::string name = path.c_str();
+  std::vector<std::string> parts;
+  left = name.size() < 3 || name[1] != ':';
+  std::string part;
+  for (std::size_t i = 3; i <= name.size() && !left; ++i) {
+    if (i < name.size() && name[i] != '\\' && name[i] != '/') {
+      part += name[i];
+      continue;
+    }
+    const std::string base = UpperAscii(part.substr(0, part.find('.')));
+    std::string trimmed = base;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    if (part.find(':') != std::string::npos) left = true;
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
+      if (trimmed == device) left = true;
+    if (trimmed.size() == 4 && (trimmed.compare(0, 3, "COM") == 0 || trimmed.compare(0, 3, "LPT") == 0)) left = true;
+    if (!part.empty() && part.find_first_not_of(". ") == std::string::npos) {
+      if (parts.empty()) left = true;
+      else parts.pop_back();
+    } else if (!part.empty()) {
+      parts.push_back(UpperAscii(part));
+    }
+    part.clear();
+  }
+  return parts;
+}
+
+// True when `path` resolves to something strictly below `folder`.
+bool ResolvesBelow(const std::string& path, const std::string& folder) {
+  bool pathLeft = false, folderLeft = false;
+  const std::vector<std::string> p = Resolve(path, pathLeft), f = Resolve(folder, folderLeft);
+  if (pathLeft || folderLeft || p.size() <= f.size() || Upper(path[0]) != Upper(folder[0])) return false;
+  for (std::size_t i = 0; i < f.size(); ++i)
+    if (p[i] != f[i]) return false;
+  return true;
+}
+
+// A name from a file line or a "Make Dir: " line, as replay and removal would use it.
+void CheckSpec(const std::string& spec) {
+  const bool accepted = StaysInside(spec);
+  Require(accepted == StaysInside(WithBackslashes(spec)));
+  if (!accepted) return;
+  Require(!spec.empty() && spec.find(':') == std::string::npos);
+  const std::string joined = JoinPath(kFolder, WithBackslashes(spec));
+  Require(IsBelowFolder(joined, kFolder));
+  Require(ResolvesBelow(joined, kFolder));
+  Require(ResolvesBelow(JoinPath(kFolder + "\\", spec), kFolder));
+}
+
+// The full paths of "Made Dir: " and "Shell Link: " lines.
+void CheckFullPath(const std::string& path) {
+  if (IsBelowFolder(path, kPrograms)) Require(ResolvesBelow(path, kPrograms));
+  if (IsShortcutPath(path)) {
+    Require(FitsPath(path) && IsFullPath(path));
+    Require(UpperAscii(path.substr(path.size() - 4)) == ".LNK");
+    if (path[1] == ':') Require(ResolvesBelow(path, path.substr(0, 2) + "\\"));
+  }
+}
 
 void CheckLine(const std::string& line) {
   Require(line.size() <= kLogLineBuffer - 1);
@@ -50,26 +128,32 @@ void CheckLine(const std::string& line) {
     std::string deleted = DeletionPattern(argument);
     Require(deleted.size() <= kept.size());
     Require(kept.find(deleted) != std::string::npos);
+
+    for (const std::string& name : {argument, parsed.Source, parsed.Destination, deleted}) CheckSpec(name);
+    CheckFullPath(argument);
   }
 }
 
 // The reading rule restated on the raw bytes (no text-mode translation, as on
-// Linux): pieces of at most 511 bytes that end after a line feed, cut at a NUL,
-// trailing bytes of 32 and below dropped but never the first.
+// Linux): lines end after a line feed; a line of more than 511 bytes before its
+// line feed is no line at all; a line is cut at a NUL, and its trailing bytes of
+// 32 and below are dropped but never the first.
 std::vector<std::string> ModelLines(const uint8_t* data, size_t size) {
   std::vector<std::string> lines;
   size_t p = 0;
   while (p < size) {
     size_t end = p;
-    while (end < size && end - p < kLogLineBuffer - 1) {
-      if (data[end++] == '\n') break;
+    while (end < size && data[end] != '\n') ++end;
+    const bool hasEnd = end < size;
+    if (end - p <= kLogLineBuffer - 1) {
+      std::string piece(reinterpret_cast<const char*>(data) + p, end - p);
+      if (hasEnd) piece += '\n';
+      piece = piece.substr(0, piece.find('\0'));
+      size_t n = piece.size();
+      while (n > 1 && static_cast<unsigned char>(piece[n - 1]) <= 32) --n;
+      lines.push_back(piece.substr(0, n));
     }
-    std::string piece(reinterpret_cast<const char*>(data) + p, end - p);
-    piece = piece.substr(0, piece.find('\0'));
-    size_t n = piece.size();
-    while (n > 1 && static_cast<unsigned char>(piece[n - 1]) <= 32) --n;
-    lines.push_back(piece.substr(0, n));
-    p = end;
+    p = hasEnd ? end + 1 : end;
   }
   return lines;
 }

@@ -14,7 +14,11 @@ class RecordingApp : public CSetupApp {
  protected:
   BOOL EnterSetup() override { mode = 'S'; return TRUE; }
   void EnterRelaunch() override { mode = 'U'; }
-  void RemoveAsTemporaryCopy(const std::string& p) override { mode = 'D'; removed = p; }
+  bool RemoveAsTemporaryCopy(const std::string& p) override {
+    mode = 'D';
+    removed = p;
+    return !p.empty();
+  }
 };
 
 }  // namespace

@@ -103,8 +103,11 @@ TEST_F(Removal, DeleteMatchingFiles) {
   SetFileAttributesA(Path("Folder.log").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   SetFileAttributesA(install.path().c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
 
-  // A folder part: only inside that sub-folder.
-  EXPECT_EQ(DeleteMatchingFiles(install.path(), "Sub\\*.log"), 2);
+  // A folder part: only inside that sub-folder, whichever separator it uses
+  // ("Sub/*.log" once deleted the same names in the folder itself).
+  EXPECT_EQ(DeleteMatchingFiles(install.path(), "Sub/c.log"), 1);
+  EXPECT_TRUE(Exists(Path("a.log")));
+  EXPECT_EQ(DeleteMatchingFiles(install.path(), "Sub\\*.log"), 1);
   EXPECT_TRUE(Exists(Path("a.log")));
   EXPECT_TRUE(Exists(Path("Sub\\e.txt")));
   EXPECT_FALSE(Exists(Path("Sub\\c.log")));
@@ -127,6 +130,38 @@ TEST_F(Removal, DeleteMatchingFiles) {
   EXPECT_EQ(DeleteMatchingFiles(install.path() + "\\Missing", "*"), 0);
 }
 
+// Lines that name something outside the folder delete and remove nothing,
+// written in any form; the honest lines around them still do their part.
+TEST_F(Removal, NamesOutsideTheFolderAreLeftAlone) {
+  TempFolder outside{"lmremove_outside"};
+  const std::string victims = outside / "victims";
+  MakeFolder(victims);
+  MakeFolder(outside / "emptyA");
+  MakeFolder(outside / "emptyA\\emptyB");
+  for (const char* name : {"victim.txt", "a.dat", "b.dat", "z.txt"}) WriteFile(victims + "\\" + name, name);
+  MakeFolder(Path("Sub"));
+  Files({"LmShot6.exe", "Sub\\keep.txt"});
+  // The install folder and the victims' folder are siblings below the temporary folder.
+  const std::string up = "..\\" + outside.path().substr(outside.path().rfind('\\') + 1) + "\\";
+  RemoveListedFiles(Log("File Copy: " + up + "victims\\victim.txt\r\n"
+                        "File Del: " + up + "victims\\*.dat\r\n"
+                        "File Overwrite: \\" + up + "victims\\z.txt\r\n"
+                        "File Del: " + victims + "\\*.txt\r\n"
+                        "File Del: Sub/../" + up + "victims/*.*\r\n"
+                        "File Del: Sub\\...\\" + up + "victims\\*.*\r\n"
+                        "File Copy: x > " + up + "victims\\z.txt\r\n"
+                        "File Copy: LmShot6.exe\r\n"
+                        "Make Dir: " + up + "emptyA\\emptyB\r\n"
+                        "Make Dir: " + outside.path() + "\\emptyA\r\n"
+                        "Make Dir: Sub\\..\r\n"),
+                    install.path(), nullptr);
+  EXPECT_FALSE(Exists(Path("LmShot6.exe")));
+  EXPECT_TRUE(Exists(Path("Sub\\keep.txt")));
+  for (const char* name : {"victim.txt", "a.dat", "b.dat", "z.txt"}) EXPECT_TRUE(Exists(victims + "\\" + name)) << name;
+  EXPECT_TRUE(Exists(outside / "emptyA\\emptyB"));
+  EXPECT_TRUE(Exists(install.path()));
+}
+
 // A start menu with a group inside a group, and one more folder beside them.
 class LinksAndMadeDirs : public ::testing::Test {
  protected:
@@ -140,6 +175,8 @@ class LinksAndMadeDirs : public ::testing::Test {
     WriteFile(logs / "LmUnInst.log", lines);
     return logs / "LmUnInst.log";
   }
+  // The log's removal with the test's programs folder as the only one.
+  void Remove(const std::string& lines) { RemoveLinksAndMadeDirs(LogOf(lines), {programs}); }
 
   TempFolder menu{"lmremove_menu"};
   TempFolder logs{"lmremove_logs"};
@@ -151,17 +188,15 @@ class LinksAndMadeDirs : public ::testing::Test {
 };
 
 TEST_F(LinksAndMadeDirs, EmptiedGroupGoesWithItsEmptyParents) {
-  WriteFile(programs + "\\Other.lnk", "lnk");
-  RemoveLinksAndMadeDirs(LogOf("Made Dir: " + group + "\n"  // folder line before the links: links go first
-                               "Shell Link: " + linkA + "\n"
-                               "Shell Link: " + linkB + "\n"));
+  Remove("Made Dir: " + group + "\n"  // folder line before the links: links go first
+         "Shell Link: " + linkA + "\n"
+         "Shell Link: " + linkB + "\n");
   EXPECT_FALSE(Exists(linkA));
   EXPECT_FALSE(Exists(linkB));
   EXPECT_FALSE(Exists(group));
   EXPECT_FALSE(Exists(outer));
-  // The first folder that still holds something stops the climb.
-  EXPECT_TRUE(Exists(programs + "\\Other.lnk"));
-  EXPECT_TRUE(Exists(menu.path()));
+  // The climb ends below the programs folder, empty as it is now.
+  EXPECT_TRUE(Exists(programs));
 }
 
 TEST_F(LinksAndMadeDirs, WhatStaysStopsTheClimb) {
@@ -182,7 +217,7 @@ TEST_F(LinksAndMadeDirs, WhatStaysStopsTheClimb) {
     SCOPED_TRACE(c.what);
     SetUp();
     if (c.readOnlyB) SetFileAttributesA(linkB.c_str(), FILE_ATTRIBUTE_READONLY);
-    RemoveLinksAndMadeDirs(LogOf(c.log));
+    Remove(c.log);
     EXPECT_EQ(!Exists(linkA), c.linkAGone);
     EXPECT_EQ(!Exists(linkB), c.linkBGone);
     EXPECT_EQ(!Exists(group), c.groupGone);
@@ -192,8 +227,42 @@ TEST_F(LinksAndMadeDirs, WhatStaysStopsTheClimb) {
   }
 }
 
+// "Shell Link: " deletes only a full path ending in ".lnk"; "Made Dir: " only a
+// folder below a programs folder. A tampered log could otherwise delete any
+// file, or any empty folder, with the rights of whoever uninstalls.
+TEST_F(LinksAndMadeDirs, OnlyShortcutsAndFoldersBelowAProgramsFolder) {
+  TempFolder elsewhere{"lmremove_elsewhere"};
+  const std::string victim = elsewhere / "x.txt", emptyA = elsewhere / "emptyA", emptyB = emptyA + "\\emptyB";
+  const std::string nearLink = menu / "near.lnk";  // beside the programs folder, not in it
+  WriteFile(victim, "mine");
+  WriteFile(nearLink, "lnk");
+  MakeFolder(emptyA);
+  MakeFolder(emptyB);
+  MakeFolder(programs + "\\Empty");
+  SetCurrentDirectoryA(group.c_str());
+  Remove("Shell Link: " + victim + "\r\n"
+         "Shell Link: Lumishot 6.lnk\r\n"                              // relative: the current folder's
+         "Shell Link: " + group + "\\..\\Lumishot 6\\Lumishot 6.lnk\r\n"
+         "Made Dir: " + emptyB + "\r\n"
+         "Made Dir: " + programs + "\\..\\..\\" + elsewhere.path().substr(elsewhere.path().rfind('\\') + 1) +
+         "\\emptyA\\emptyB\r\n"
+         "Made Dir: " + programs + "\r\n"
+         "Made Dir: " + programs + "\\Empty\r\n"
+         "Shell Link: " + nearLink + "\r\n");
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  SetCurrentDirectoryA(temp);
+  EXPECT_TRUE(Exists(victim));
+  EXPECT_TRUE(Exists(linkA));
+  EXPECT_TRUE(Exists(emptyB));
+  EXPECT_FALSE(Exists(programs + "\\Empty"));
+  EXPECT_TRUE(Exists(programs));
+  // Any ".lnk" file with a full path is the log's to name.
+  EXPECT_FALSE(Exists(nearLink));
+}
+
 TEST_F(LinksAndMadeDirs, LogThatCannotBeReadRemovesNothing) {
-  RemoveLinksAndMadeDirs(logs / "missing.log");
+  RemoveLinksAndMadeDirs(logs / "missing.log", {programs});
   RemoveListedFiles(logs / "missing.log", group, nullptr);
   EXPECT_TRUE(Exists(linkA));
   EXPECT_TRUE(Exists(group));

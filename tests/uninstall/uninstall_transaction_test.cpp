@@ -237,38 +237,6 @@ class Files : public ::testing::Test {
   KeepCurrentFolder current;
 };
 
-TEST_F(Files, LoggedItemsGoAndAUsersFileKeepsTheFolder) {
-  const std::string start = work / "Start", group = start + "\\My Tools", desk = work / "Desk";
-  MakeFolder(start);
-  MakeFolder(group);
-  MakeFolder(desk);
-  MakeFolder(Inst("Samples"));
-  for (const std::string& f : {Inst("LmShot6.exe"), Inst("readme.txt"), Inst("Samples\\Welcome.ls6"),
-                               Inst("Samples\\Shapes.ls6"), Inst("LmShot6.exe.old"), Inst("old.dll"),
-                               Inst("mine.txt"), start + "\\keep.txt", group + "\\Lumishot 6.lnk",
-                               group + "\\Uninstall Lumishot 6.lnk", desk + "\\Lumishot 6.lnk",
-                               desk + "\\Old Lumishot.lnk"})
-    Put(f);
-  SetFileAttributesA(Inst("readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-  WriteFile(Inst("LmUnInst.log"),
-            "File Copy: LmShot6.exe\r\nFile Copy: setup.exe > LmUnInst.exe\r\nFile Copy: readme.txt\r\n"
-            "Make Dir: Samples\r\nFile Copy: Samples\\*.ls6\r\nFile Del: LmShot6.exe.old\r\n\r\n"
-            "Made Dir: " + group + "\r\nShell Link: " + group + "\\Lumishot 6.lnk\r\n"
-            "Shell Link: " + group + "\\Uninstall Lumishot 6.lnk\r\nShell Link: " + desk + "\\Lumishot 6.lnk\r\n");
-  WriteFile(Inst("install.log"), "File Copy: old.dll\r\nShell Link: " + desk + "\\Old Lumishot.lnk\r\n");
-  SetCurrentDirectoryA(install.path().c_str());
-
-  RunUninstallation(install.path() + "\\");
-
-  for (const std::string& gone : {Inst("LmShot6.exe"), Inst("readme.txt"), Inst("Samples"), Inst("LmShot6.exe.old"),
-                                  Inst("old.dll"), Inst("LmUnInst.log"), group, desk + "\\Lumishot 6.lnk",
-                                  desk + "\\Old Lumishot.lnk"})
-    EXPECT_FALSE(Exists(gone)) << gone;
-  // The group's parent still holds a file; the older log is read, not deleted.
-  for (const std::string& kept : {start + "\\keep.txt", Inst("install.log"), Inst("mine.txt")})
-    EXPECT_TRUE(Exists(kept)) << kept;
-}
-
 class EmptiedFolder : public Files, public ::testing::WithParamInterface<const char*> {};
 
 // Also after an image type was given back: the change notification that
@@ -361,6 +329,41 @@ TEST_F(DefaultNames, ShortcutsAndGroupGoInEveryScope) {
   for (const auto& f : kept) EXPECT_TRUE(Exists(f)) << f;
   DeleteFileA(kept[0].c_str());
   testing_support::RemoveTree(commonGroup);
+}
+
+// The group lies in a loaded profile's programs folder, where a "Made Dir: "
+// line may remove it.
+TEST_F(DefaultNames, LoggedItemsGoAndAUsersFileKeepsTheFolder) {
+  const std::string start = work / "Start", group = start + "\\My Tools", desk = work / "Desk";
+  Profile("LmTestLogged", work / "NoStartup", work / "NoDesktop", start);
+  MakeFolder(start);
+  MakeFolder(group);
+  MakeFolder(desk);
+  MakeFolder(Inst("Samples"));
+  for (const std::string& f : {Inst("LmShot6.exe"), Inst("readme.txt"), Inst("Samples\\Welcome.ls6"),
+                               Inst("Samples\\Shapes.ls6"), Inst("LmShot6.exe.old"), Inst("old.dll"),
+                               Inst("mine.txt"), start + "\\keep.txt", group + "\\Lumishot 6.lnk",
+                               group + "\\Uninstall Lumishot 6.lnk", desk + "\\Lumishot 6.lnk",
+                               desk + "\\Old Lumishot.lnk"})
+    Put(f);
+  SetFileAttributesA(Inst("readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteFile(Inst("LmUnInst.log"),
+            "File Copy: LmShot6.exe\r\nFile Copy: setup.exe > LmUnInst.exe\r\nFile Copy: readme.txt\r\n"
+            "Make Dir: Samples\r\nFile Copy: Samples\\*.ls6\r\nFile Del: LmShot6.exe.old\r\n\r\n"
+            "Made Dir: " + group + "\r\nShell Link: " + group + "\\Lumishot 6.lnk\r\n"
+            "Shell Link: " + group + "\\Uninstall Lumishot 6.lnk\r\nShell Link: " + desk + "\\Lumishot 6.lnk\r\n");
+  WriteFile(Inst("install.log"), "File Copy: old.dll\r\nShell Link: " + desk + "\\Old Lumishot.lnk\r\n");
+  SetCurrentDirectoryA(install.path().c_str());
+
+  RunUninstallation(install.path() + "\\");
+
+  for (const std::string& gone : {Inst("LmShot6.exe"), Inst("readme.txt"), Inst("Samples"), Inst("LmShot6.exe.old"),
+                                  Inst("old.dll"), Inst("LmUnInst.log"), group, desk + "\\Lumishot 6.lnk",
+                                  desk + "\\Old Lumishot.lnk"})
+    EXPECT_FALSE(Exists(gone)) << gone;
+  // The group's parent still holds a file; the older log is read, not deleted.
+  for (const std::string& kept : {start + "\\keep.txt", Inst("install.log"), Inst("mine.txt")})
+    EXPECT_TRUE(Exists(kept)) << kept;
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "framework/files.h"
+
+#include <cstring>
+#include <vector>
+
+#include "framework/handles.h"
+
+namespace fw {
+
+bool FolderExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string FullPathName(const std::string& path) {
+  if (path.empty() || path.size() >= MAX_PATH) return std::string();
+  char buffer[MAX_PATH];
+  const DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, buffer, nullptr);
+  // A result that does not fit comes back as the size it needs.
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  return std::string(buffer, n);
+}
+
+namespace {
+
+// Opened for no access at all: a file that another program holds without
+// sharing can still be asked who it is. Folders need the backup flag.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  UniqueHandle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file && GetFileInformationByHandle(file.get(), &info);
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  if (!FileIdentity(a, first) || !FileIdentity(b, second)) return false;
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool SameContent(const std::string& a, const std::string& b) {
+  // Win32 reads, not the C++ streams: those would bring the whole locale
+  // machinery into the shipped file.
+  UniqueHandle first(CreateFileA(a.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  UniqueHandle second(CreateFileA(b.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!first || !second) return false;
+  std::vector<char> one(65536), two(65536);
+  for (;;) {
+    DWORD n = 0, m = 0;
+    if (!ReadFile(first.get(), one.data(), static_cast<DWORD>(one.size()), &n, nullptr) ||
+        !ReadFile(second.get(), two.data(), static_cast<DWORD>(two.size()), &m, nullptr))
+      return false;
+    if (n != m || std::memcmp(one.data(), two.data(), n) != 0) return false;
+    if (n == 0) return true;  // both ended together
+  }
+}
+
+}  // namespace fw
