@@ -6,6 +6,7 @@
 #include "app/setup_state.h"
 #include "framework/app.h"
 #include "framework/handles.h"
+#include "framework/system_library.h"
 
 namespace {
 
@@ -98,14 +99,24 @@ void ReadFileVersion(const std::string& path) {
   VersionNumber& version = theSetupState.ProductVersion;
   version = VersionNumber{};
   if (path.size() >= MAX_PATH) return;
+  // The version library is not one that the system always takes from its own
+  // folder, so it is loaded here, from there, rather than imported.
+  using SizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+  using InfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
+  using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+  const fw::UniqueModule library = fw::LoadSystemLibrary("version.dll");
+  const auto getSize = fw::ProcAddress<SizeFn>(library.get(), "GetFileVersionInfoSizeA");
+  const auto getInfo = fw::ProcAddress<InfoFn>(library.get(), "GetFileVersionInfoA");
+  const auto query = fw::ProcAddress<QueryFn>(library.get(), "VerQueryValueA");
+  if (!getSize || !getInfo || !query) return;
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  const DWORD size = getSize(path.c_str(), &ignored);
   if (size == 0) return;
   std::vector<BYTE> block(size);
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return;
+  if (!getInfo(path.c_str(), 0, size, block.data())) return;
   VS_FIXEDFILEINFO* info = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &length) || info == nullptr ||
+  if (!query(block.data(), "\\", reinterpret_cast<void**>(&info), &length) || info == nullptr ||
       length < sizeof(VS_FIXEDFILEINFO))
     return;
   // The file version; the product version fields may say anything.

@@ -10,6 +10,7 @@
 #include "framework/handles.h"
 #include "framework/message_box.h"
 #include "framework/strings.h"
+#include "instances/running_product.h"
 #include "resource_ids.h"
 #include "uninstall/relaunch.h"
 #include "uninstall/uninstall_transaction.h"
@@ -26,17 +27,40 @@ std::string FormatCount(const std::string& format, int n) {
   return text;
 }
 
-void CloseOtherInstances(int n) {
+struct RunningInstance {
+  DWORD ProcessId;
+  fw::UniqueHandle Process;  // keeps the id from passing to another process meanwhile
+};
+
+// The running products among the listed processes that the start-up deals
+// with: the first Count - 1 entries (as this program registered itself during
+// start-up, those before it), this program's own id left out. Ids of processes
+// that have ended, and of processes that are not the product, are passed over.
+std::vector<RunningInstance> FindRunningInstances() {
+  std::vector<RunningInstance> found;
   CDWordArray ids;
-  if (!theInstanceManager.ListInstanceIds(ids)) return;
+  if (!theInstanceManager.ListInstanceIds(ids)) return found;
   const DWORD self = GetCurrentProcessId();
-  for (size_t i = 0; i < ids.size() && i < static_cast<size_t>(n); ++i) {
+  for (size_t i = 0; i + 1 < ids.size(); ++i) {
     if (ids[i] == self) continue;
+    RunningInstance instance{ids[i], fw::UniqueHandle()};
+    if (IsRunningProduct(ids[i], instance.Process)) found.push_back(std::move(instance));
+  }
+  return found;
+}
+
+void CloseInstances(const std::vector<RunningInstance>& instances) {
+  for (const RunningInstance& instance : instances) {
     // Without a window the request is not posted: a null window would put it
     // in this program's own queue.
-    if (HWND window = FindInstanceWindow(ids[i])) PostMessageA(window, WM_CLOSE, product::kCloseRequestParam, 0);
+    if (HWND window = FindInstanceWindow(instance.ProcessId))
+      PostMessageA(window, WM_CLOSE, product::kCloseRequestParam, 0);
     Sleep(kClosePauseMs);
-    fw::UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, ids[i]));
+    // Only a process that is still the one found is terminated: one that has
+    // ended is left alone, and one that granted no handle to keep its id
+    // (so that the id may have passed on) gets the close request only.
+    if (!instance.Process || HasEnded(instance.Process.get())) continue;
+    fw::UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, instance.ProcessId));
     if (process) TerminateProcess(process.get(), 0);
   }
 }
@@ -74,8 +98,9 @@ BOOL CSetupApp::InitInstance() {
       return FALSE;
   }
 
-  // 7. Other running instances.
-  const int others = theInstanceManager.CountInstances() - 1;
+  // 7. Other running instances of the product.
+  const std::vector<RunningInstance> running = FindRunningInstances();
+  const int others = static_cast<int>(running.size());
   if (others > 0) {
     // 8. In setup mode, ask unless "/s" or "-s" stands at position 2 or later.
     if (setupMode && !HasWordFrom(args, 2, {"/s", "-s"})) {
@@ -89,11 +114,15 @@ BOOL CSetupApp::InitInstance() {
       }
     }
     // 9. Ask each to close, then terminate it.
-    CloseOtherInstances(others);
+    CloseInstances(running);
   }
 
   // 10. Hand over.
   if (setupMode) return EnterSetup();
+  // This process ends inside the hand-over without its exit-time clean-up, so
+  // it withdraws from the instance list first: a left-over id would be counted
+  // by the next setup, and could come to name another process.
+  theInstanceManager.UnregisterInstance(GetCurrentProcessId());
   EnterRelaunch();
   return FALSE;
 }

@@ -3,6 +3,20 @@
 #include <cstdlib>
 
 #include "framework/app.h"
+#include "framework/system_library.h"
+
+// The process's entry, named to the linker with --entry: it runs before the C
+// runtime starts and before any program-wide object is built, so the library
+// search is restricted before the program can load anything. What the loader
+// brings in before it are the libraries that the executable imports, all of
+// which the system takes from its own folder.
+extern "C" int WinMainCRTStartup();
+extern "C" int LmProcessStart() __asm__("LmProcessStart");
+
+extern "C" __attribute__((force_align_arg_pointer)) int LmProcessStart() {
+  fw::RestrictLibrarySearch();
+  return WinMainCRTStartup();
+}
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return AfxWinMain(instance); }
 

@@ -4,7 +4,7 @@
 
 #include "app/path_rules.h"
 #include "app/setup_state.h"
-#include "framework/handles.h"
+#include "framework/system_library.h"
 #include "install/file_placement.h"
 #include "install/wow64.h"
 #include "installlog/log_format.h"
@@ -27,17 +27,19 @@ bool StaysInsideFolders(const FileSpec& parsed) {
   return StaysInside(parsed.Source) && (!parsed.IsRenaming || StaysInside(parsed.Destination));
 }
 
-// Whether the system can load a library of the line's source name by itself.
-// The package's copy is moved aside meanwhile: it lies in setup's own folder,
-// which the library search looks in first.
+// Whether the system already has a library of the line's source name. The
+// answer comes from the system folder alone and runs none of the library's
+// code: a library of that name found anywhere else (the package, the current
+// folder) would run inside setup. The package's copy is moved aside meanwhile
+// all the same, as it always has been.
 bool SystemHasLibrary(const std::string& argument) {
   const std::string name = ParseFileSpec(argument).Source;
   const std::string packaged = JoinPath(theSetupState.SourceDir, name);
   const std::string aside = packaged + product::kProbeSuffix;
   MoveFileA(packaged.c_str(), aside.c_str());
-  fw::UniqueModule library(LoadLibraryA(name.c_str()));
+  const bool found = fw::SystemHasLibrary(name);
   MoveFileA(aside.c_str(), packaged.c_str());
-  return static_cast<bool>(library);
+  return found;
 }
 
 }  // namespace

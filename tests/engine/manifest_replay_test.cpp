@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/setup_state.h"
+#include "framework/handles.h"
 #include "install/manifest_replay.h"
 #include "install/wow64.h"
 #include "tests/support/test_support.h"
@@ -147,14 +148,17 @@ TEST_F(Replay, SixtyFourBitFilesOnlyUnderWow64) {
   EXPECT_FALSE(Exists(Installed("LmShotFx64.dll")));
 }
 
-// The sample library of the package builder: no system has one of its name.
-std::string SampleLibrary() {
+// A file of the build folder, as this program sees it.
+std::string BuiltFile(const std::string& relative) {
   const char* build = std::getenv("LM_BUILD");
   if (!build) return std::string();
-  std::string path = std::string("Z:") + build + "/tools/LmShotFx.dll";
+  std::string path = std::string("Z:") + build + "/" + relative;
   for (char& c : path) if (c == '/') c = '\\';
   return path;
 }
+
+// The sample library of the package builder: no system has one of its name.
+std::string SampleLibrary() { return BuiltFile("tools/LmShotFx.dll"); }
 
 // The library search looks in the current folder, as it does in setup's own
 // folder: a probe that did not move the package's copy aside would find it.
@@ -203,6 +207,29 @@ TEST_F(LibraryProbe, UnknownLibraryIsPlaced) {
   EXPECT_FALSE(Exists(package / "LmShotFx.dll.toinst"));
   // The probe leaves nothing loaded.
   EXPECT_EQ(GetModuleHandleA("LmShotFx.dll"), nullptr);
+}
+
+// The package's copy of a library that the system lacks cannot always be
+// moved aside (read-only media; here another program holds it open for
+// reading). The probe still finds nothing, so the file is placed, and the
+// library's code never runs: it would run inside setup.
+TEST_F(LibraryProbe, PackageCopyThatStaysInPlaceNeverRuns) {
+  testing_support::TempFolder logs{"lmplanted_log"};
+  const std::string log = logs / "ran.log";
+  ASSERT_TRUE(SetEnvironmentVariableA("LM_PLANTED_LOG", log.c_str()));
+  const std::string packaged = package / "LmPlanted.dll";
+  ASSERT_TRUE(CopyFileA(BuiltFile("fixtures/planted/planted.dll").c_str(), packaged.c_str(), FALSE));
+  fw::UniqueHandle held(CreateFileA(packaged.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
+  ASSERT_FALSE(MoveFileA(packaged.c_str(), (packaged + ".toinst").c_str())) << "the copy could be moved aside";
+
+  RunManifest("File Copy ind: LmPlanted.dll\r\n");
+  held.reset();
+  SetEnvironmentVariableA("LM_PLANTED_LOG", nullptr);
+  EXPECT_TRUE(ReadFile(Installed("LmPlanted.dll")) == ReadFile(packaged));
+  EXPECT_FALSE(Exists(log)) << ReadFile(log);
+  EXPECT_EQ(GetModuleHandleA("LmPlanted.dll"), nullptr);
 }
 
 }  // namespace

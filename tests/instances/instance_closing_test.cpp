@@ -163,20 +163,83 @@ TEST_F(InstanceClosing, AnInstanceListedAfterTheOwnIdKeepsRunning) {
   EXPECT_FALSE(b->HasRecord(kClosed));
 }
 
-// A listed process without a product window is terminated all the same (only
-// termination can end this stand-in), and the close request goes nowhere, not
-// into this program's own queue.
-TEST_F(InstanceClosing, AProcessWithoutWindowIsTerminatedWithoutARequest) {
+// Only running products are counted and closed. The list also holds an id that
+// another program wrote there (its process has no window and another file
+// name), the id of a product that was killed (its process has ended, though a
+// handle still keeps it known to the system), and that of one whose process is
+// gone altogether, as a killed uninstaller leaves it: none of them is counted
+// in the question or terminated. A product without a window is known by its
+// file name: terminated, without a close request landing anywhere.
+TEST_F(InstanceClosing, OnlyRunningProductsAreCountedAndClosed) {
+  testing_support::TempFolder folder{"lmunrelated"};
+  const std::string unrelatedProgram = folder / "Unrelated.exe";
+  ASSERT_TRUE(CopyFileA(instances_testing::StandInPath().c_str(), unrelatedProgram.c_str(), FALSE));
+
+  auto shown = StartStandIn();
   auto hidden = StartStandIn("none", kUnguarded);
+  auto unrelated = std::make_unique<RunningFixture>(OwnListName(), "none", "", unrelatedProgram);
+  ASSERT_TRUE(unrelated->started());
+  auto killed = StartStandIn("none", kUnguarded);
+  ASSERT_TRUE(TerminateProcess(killed->process(), 1));
+  ASSERT_TRUE(killed->WaitForExit(10000));
+  DWORD goneId = 0;
+  {
+    auto gone = StartStandIn("none", kUnguarded);
+    goneId = gone->pid();
+    ASSERT_TRUE(TerminateProcess(gone->process(), 1));
+    ASSERT_TRUE(gone->WaitForExit(10000));
+  }
   RegisterSelf();
+  CDWordArray ids;
+  ASSERT_TRUE(theInstanceManager.ListInstanceIds(ids));
+  ASSERT_EQ(ids, (CDWordArray{shown->pid(), hidden->pid(), unrelated->pid(), killed->pid(), goneId,
+                              GetCurrentProcessId()}));
+
+  StartupRun no = RunStartup(kSetup, {}, IDNO);
+  ASSERT_EQ(no.boxes.size(), 2u);
+  EXPECT_EQ(no.boxes[0].text, WithCount(Text(IDS_INSTANCES_OPEN), "2"));
+  EXPECT_TRUE(shown->Running());
+  EXPECT_TRUE(hidden->Running());
+
   MSG msg;
   while (PeekMessageA(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE)) {
   }
-  StartupRun run = RunStartup(kSetup, {"-install", "/s"}, IDYES);
-  EXPECT_EQ(run.mode, 'S');
+  StartupRun yes = RunStartup(kSetup, {}, IDYES);
+  ASSERT_EQ(yes.boxes.size(), 1u);
+  EXPECT_EQ(yes.mode, 'S');
+  EXPECT_TRUE(Closed(*shown));
   EXPECT_TRUE(hidden->WaitForExit(10000));
   EXPECT_FALSE(hidden->HasRecord(kClosed));
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "the request landed in this thread's queue";
+  Sleep(200);
+  EXPECT_TRUE(unrelated->Running()) << "a process that is not the product was terminated";
+  EXPECT_FALSE(unrelated->HasRecord(kClosed));
+}
+
+// The uninstaller ends inside the hand-over, without its exit-time clean-up: it
+// withdraws from the list before, so that no id of it is left behind. Setup
+// stays listed while it runs.
+TEST_F(InstanceClosing, TheUninstallerWithdrawsBeforeItHandsOver) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> words;
+    char mode;
+    bool listed;
+  } cases[] = {
+      {kUninstaller, {"-s"}, 'U', false},
+      {kUninstaller, {}, 'U', false},
+      {kSetup, {"-install", "-s"}, 'S', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    theInstanceManager.ResetInstanceList();
+    RegisterSelf();
+    StartupRun run = RunStartup(c.program, c.words, IDYES);
+    EXPECT_EQ(run.mode, c.mode);
+    CDWordArray ids;
+    ASSERT_TRUE(theInstanceManager.ListInstanceIds(ids));
+    EXPECT_EQ(ids, c.listed ? CDWordArray{GetCurrentProcessId()} : CDWordArray{});
+  }
 }
 
 }  // namespace

@@ -10,15 +10,15 @@
 
 namespace instances_testing {
 
-namespace {
-
-std::string FixturePath() {
+std::string StandInPath() {
   const char* build = std::getenv("LM_BUILD");
   std::string path = build ? std::string("Z:") + build : std::string(".");
   for (char& c : path)
     if (c == '/') c = '\\';
   return path + "\\fixtures\\none\\LmShot6.exe";
 }
+
+namespace {
 
 std::string TempFile(const std::string& stem) {
   static int counter = 0;
@@ -46,10 +46,12 @@ std::string FreshListName(const std::string& tag) {
   return OwnListName() + "." + tag + "." + std::to_string(++counter);
 }
 
-RunningFixture::RunningFixture(const std::string& list, const std::string& windows, const std::string& flags)
+RunningFixture::RunningFixture(const std::string& list, const std::string& windows, const std::string& flags,
+                               const std::string& program)
     : log_(TempFile("lmfixture")) {
   DeleteFileA(log_.c_str());
-  std::string command = "\"" + FixturePath() + "\" -list \"" + list + "\" -windows " + windows + " -log \"" + log_ + "\" " + flags;
+  std::string command = "\"" + (program.empty() ? StandInPath() : program) + "\" -list \"" + list +
+                        "\" -windows " + windows + " -log \"" + log_ + "\" " + flags;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};

@@ -15,12 +15,17 @@ std::string FreshListName(const std::string& tag);
 // A list name of this process alone (the closing tests' registry object uses it).
 std::string OwnListName();
 
-// LmShot6.exe started with "-list LIST -windows KIND -log <temp file>" and any
-// `flags`; the constructor waits until it has opened its windows. A fixture still running at
-// the end is asked to close (and killed when it does not).
+// Full path of the product stand-in, LmShot6.exe.
+std::string StandInPath();
+
+// LmShot6.exe (or the copy of it at `program`) started with "-list LIST
+// -windows KIND -log <temp file>" and any `flags`; the constructor waits until
+// it has opened its windows. A fixture still running at the end is asked to
+// close (and killed when it does not).
 class RunningFixture {
  public:
-  RunningFixture(const std::string& list, const std::string& windows = "main", const std::string& flags = "");
+  RunningFixture(const std::string& list, const std::string& windows = "main", const std::string& flags = "",
+                 const std::string& program = "");
   ~RunningFixture();
   RunningFixture(const RunningFixture&) = delete;
   RunningFixture& operator=(const RunningFixture&) = delete;

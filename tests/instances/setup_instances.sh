@@ -2,7 +2,9 @@
 # setup.exe and running stand-ins of the product in the product's own instance
 # list: the real question box, Yes closes them, No leaves them, "-install -s"
 # closes without asking, and the stand-ins hear setup's registration and
-# withdrawal.
+# withdrawal. Ids in the list that are not running products (another
+# program's, a killed stand-in's, a killed uninstaller's) are neither counted
+# nor terminated, and the uninstaller leaves no id of its own behind.
 source "$LM_SOURCE/tests/e2e/lib.sh"
 
 t_start=$(date +%s.%N)
@@ -10,13 +12,28 @@ list_name='Orvantic.Lumishot-XR.v4'
 fixture_exe="$LM_BUILD/fixtures/none/LmShot6.exe"
 instlist_exe="$LM_BUILD/tests/instances/instlist.exe"
 work=$(mktemp -d "$LM_BUILD/instances_e2e.XXXXXX")
-# setup.exe runs from a folder of its own, away from any package.
+# setup.exe runs from a folder of its own, away from any package; so does the
+# uninstaller. Another program that writes its id into the list: the stand-in
+# under another name, without a window.
 cp "$LM_BUILD/setup.exe" "$work/setup.exe"
+mkdir -p "$work/installed"
+cp "$LM_BUILD/setup.exe" "$work/installed/LmUnInst.exe"
+cp "$fixture_exe" "$work/Unrelated.exe"
 
 declare -a started=()
+# The programs are started through a shell, whose child is the Windows
+# process: kill both.
+kill_tree() {
+  local p
+  for p in "$@"; do
+    pkill -9 -P "$p" 2>/dev/null || true
+    kill -9 "$p" 2>/dev/null || true
+  done
+  for p in "$@"; do wait "$p" 2>/dev/null || true; done
+}
 cleanup() {
   local p
-  for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  for p in "${started[@]}"; do kill_tree "$p"; done
   for p in "${started[@]}"; do wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
@@ -31,11 +48,12 @@ box_shows() { driver dump "Lumishot Setup" | grep -qxF "text: $1"; }
 has_line() { [ -f "$1" ] && tr -d '\r' <"$1" | grep -qx "$2"; }
 
 # start_fixture NAME [OPTION...]: starts a stand-in logging to $work/NAME.log; sets
-# fixture_pid (Linux) and fixture_id (Windows process id).
+# fixture_pid (Linux) and fixture_id (Windows process id). The program started
+# is $program (the stand-in unless set).
 start_fixture() {
   local log="$work/$1.log"
   shift
-  W "$fixture_exe" -log "$(to_win "$log")" "$@" >/dev/null 2>&1 &
+  W "${program:-$fixture_exe}" -log "$(to_win "$log")" "$@" >/dev/null 2>&1 &
   fixture_pid=$!
   started+=("$fixture_pid")
   wait_for 30 has_line "$log" ready || fail "stand-in $1 did not start"
@@ -70,6 +88,28 @@ finish_setup() {
 # The box's Windows process id, from the driver's dump.
 box_owner() { sed -n 's/^window .* pid \([0-9]*\) caption .*/\1/p' <<<"$1" | head -1; }
 
+# start_unrelated NAME: another program, without a window, in the list.
+start_unrelated() { program="$work/Unrelated.exe" start_fixture "$1" -windows none; }
+
+# plant_stale_ids: two ids of processes that have ended without withdrawing
+# from the list: a killed stand-in, and an uninstaller killed at its
+# confirmation. Sets stale_ids.
+plant_stale_ids() {
+  local box u_pid
+  start_fixture killed -windows none
+  kill_tree "$fixture_pid"
+  stale_ids=$fixture_id
+  W "$work/installed/LmUnInst.exe" >/dev/null 2>&1 &
+  u_pid=$!
+  started+=("$u_pid")
+  box=$(driver wait "Lumishot Setup" 30000) || fail "no confirmation box of the uninstaller"
+  stale_ids="$stale_ids $(box_owner "$box")"
+  kill_tree "$u_pid"
+  wait_for 20 no_box || fail "the killed uninstaller's box is still there"
+}
+no_box() { ! driver dump "Lumishot Setup" >/dev/null 2>&1; }
+only_listed() { [ "$(listed)" = "$1" ]; }
+
 string_1='1 instance of Lumishot is currently opened. If you click "Yes" button, SETUP will try to close it without saving any editing work you may have done. \n\nContinue installation?'
 string_3='Setup of Lumishot aborted. Please close other instances of Lumishot manually, saving any editing work you have done in them, then restart this setup program.'
 string_4_with_2='2 instances of Lumishot are currently opened. ff you click "Yes" button, SETUP will try to close them without saving any editing work you may have done. \n\nContinue installation?'
@@ -82,9 +122,11 @@ string_4_with_2='2 instances of Lumishot are currently opened. ff you click "Yes
 # it; the last case shows the termination itself with a stand-in that has no
 # window, which nothing but termination can end.
 
-# --- Two stand-ins, Yes.
+# --- Two stand-ins, Yes; the ids that are no running product are passed over.
 start_fixture a1 -guard; a_pid=$fixture_pid; a_id=$fixture_id
 start_fixture b1 -guard; b_pid=$fixture_pid; b_id=$fixture_id
+start_unrelated u1; u_pid=$fixture_pid; u_id=$fixture_id
+plant_stale_ids
 start_setup
 box=$(driver wait "Lumishot Setup" 30000) || fail "no question box"
 s_id=$(box_owner "$box")
@@ -92,9 +134,10 @@ s_id=$(box_owner "$box")
 grep -qxF "text: $string_4_with_2" <<<"$box" || fail "question text: $box"
 grep -Eq '^control 6 Button visible default &?Yes$' <<<"$box" || fail "Yes is not the default button: $box"
 grep -Eq '^control 7 Button visible &?No$' <<<"$box" || fail "no No button: $box"
-ok "two instances: string 4 with 2, Yes the default"
-[ "$(listed)" = "$a_id $b_id $s_id" ] || fail "list order: $(listed), expected $a_id $b_id $s_id"
-ok "the list holds both stand-ins, then setup"
+ok "two instances: string 4 with 2 (the unrelated and ended ids not counted), Yes the default"
+[ "$(listed)" = "$a_id $b_id $u_id $stale_ids $s_id" ] ||
+  fail "list order: $(listed), expected $a_id $b_id $u_id $stale_ids $s_id"
+ok "the list holds both stand-ins, the other program, the ended ids, then setup"
 check "the first stand-in heard setup's registration" wait_for 10 has_line "$work/a1.log" "1946 $s_id"
 check "the second stand-in heard setup's registration" wait_for 10 has_line "$work/b1.log" "1946 $s_id"
 driver click "Lumishot Setup" 6 >/dev/null
@@ -102,6 +145,12 @@ check "the first stand-in ended" wait_for 20 ended "$a_pid"
 check "the second stand-in ended" wait_for 20 ended "$b_pid"
 check "the first stand-in got the close request" has_line "$work/a1.log" "close 1001"
 check "the second stand-in got the close request" has_line "$work/b1.log" "close 1001"
+sleep 1
+check "the other program still runs" running "$u_pid"
+has_line "$work/u1.log" "close 1001" && fail "the other program got a close request"
+# Setup goes on; the other program ends, and with it the list (the ended ids
+# are not withdrawn by anyone).
+kill_tree "$u_pid"
 finish_setup
 
 # --- Two stand-ins, No.
@@ -126,17 +175,31 @@ for f in a2 b2; do
 done
 [ "$(listed)" = "$a_id $b_id" ] || fail "after setup ended the list is $(listed), expected $a_id $b_id"
 ok "setup withdrew from the list at its exit"
-kill -9 "$a_pid" "$b_pid"
-wait "$a_pid" "$b_pid" 2>/dev/null || true
+kill_tree "$a_pid" "$b_pid"
 
 # --- "-install -s": no question; a guarded stand-in gets the close request,
-# one without a window is terminated.
+# one without a window is known by its file name and terminated, another
+# program without a window is left alone.
 start_fixture c -guard; c_pid=$fixture_pid
 start_fixture d -windows none; d_pid=$fixture_pid
+start_unrelated e; e_pid=$fixture_pid
 start_setup -install -s
 check "the stand-in is closed without a question" wait_for 30 ended "$c_pid"
 check "the stand-in got the close request" has_line "$work/c.log" "close 1001"
 check "the stand-in without a window is terminated" wait_for 30 ended "$d_pid"
+sleep 1
+check "the other program without a window still runs" running "$e_pid"
+kill_tree "$e_pid"
 finish_setup
+
+# --- The uninstaller, silent, while another program keeps the list alive:
+# after it and its temporary copy have ended, no id of theirs is left.
+start_unrelated f; f_pid=$fixture_pid; f_id=$fixture_id
+W "$work/installed/LmUnInst.exe" -s >/dev/null 2>&1 || fail "the uninstaller failed"
+check "the temporary copy deleted the uninstaller" wait_for 30 test ! -e "$work/installed/LmUnInst.exe"
+check "the uninstaller and its copy left no id in the list" wait_for 30 only_listed "$f_id"
+check "the other program still runs" running "$f_pid"
+kill_tree "$f_pid"
+wait_for 20 list_empty || fail "the list still holds $(listed)"
 
 echo "wall time: $(echo "$(date +%s.%N) - $t_start" | bc) s"

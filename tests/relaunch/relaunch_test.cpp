@@ -1,12 +1,17 @@
-// The temporary copy's command line, and the restart-time list of the older
-// systems in WININIT.INI (called directly: MoveFileExA does not fail here).
+// The temporary copy: its command line, how it is kept from changing before it
+// starts, and the restart-time list of the older systems in WININIT.INI
+// (called directly: MoveFileExA does not fail here).
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "framework/app.h"
 #include "tests/support/test_support.h"
 #include "uninstall/relaunch.h"
 
 using testing_support::Exists;
 using testing_support::ReadFile;
+using testing_support::TempFolder;
 using testing_support::WriteFile;
 
 TEST(Relaunch, CommandLineQuotesPathsWithBlanksOrTabs) {
@@ -19,6 +24,110 @@ TEST(Relaunch, CommandLineQuotesPathsWithBlanksOrTabs) {
        "\"C:\\Documents and Settings\\u\\Temp\\uni2.tmp\" -delself \"C:\\A\tB\\LmUnInst.exe\""},
   };
   for (const Case& c : cases) EXPECT_EQ(RelaunchCommandLine(c.copy, c.uninstaller, c.silent), c.line);
+}
+
+namespace {
+
+// Runs `program` with `arguments`; its exit code, or -1 when it did not start.
+int RunToEnd(const std::string& program, const std::string& arguments) {
+  std::string line = "\"" + program + "\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return -1;
+  CloseHandle(info.hThread);
+  DWORD code = 0;
+  if (WaitForSingleObject(info.hProcess, 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(info.hProcess, &code))
+    code = static_cast<DWORD>(-2);
+  CloseHandle(info.hProcess);
+  return static_cast<int>(code);
+}
+
+std::set<std::string> TemporaryCopies() {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::set<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((std::string(temp) + "uni*.tmp").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do names.insert(data.cFileName);
+  while (FindNextFileA(find, &data));
+  FindClose(find);
+  return names;
+}
+
+}  // namespace
+
+// Between copying and starting, the copy is held: no one can write, delete or
+// rename it, and the system starts it all the same. (This test program's own
+// file stands in for the program; it lists its tests and ends.)
+TEST(TemporaryCopy, HeldCopyCannotChangeAndStillStarts) {
+  TempFolder folder{"lmcopy"};
+  const std::string copy = folder / "uni1.tmp";
+  WriteFile(copy, "");  // as GetTempFileNameA leaves it
+  const std::string image = ReadFile(ModuleFileName(nullptr));
+  ASSERT_GT(image.size(), 1000u);
+  ASSERT_TRUE(WriteTemporaryCopy(copy, image));
+  fw::UniqueHandle held = HoldExactCopy(copy, image);
+  ASSERT_TRUE(held);
+
+  const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  for (DWORD access : {DWORD{GENERIC_WRITE}, DWORD{FILE_APPEND_DATA}, DWORD{DELETE}}) {
+    SCOPED_TRACE(access);
+    EXPECT_FALSE(fw::UniqueHandle(CreateFileA(copy.c_str(), access, shareAll, nullptr, OPEN_EXISTING, 0, nullptr)));
+  }
+  EXPECT_FALSE(DeleteFileA(copy.c_str()));
+  EXPECT_FALSE(MoveFileA(copy.c_str(), (folder / "moved.tmp").c_str()));
+  EXPECT_EQ(RunToEnd(copy, "--gtest_list_tests"), 0) << "the system does not start a held copy";
+  EXPECT_TRUE(ReadFile(copy) == image);
+}
+
+// What is not exactly a copy of its own is refused: a file changed after it was
+// written, a name that another file's content stands behind (a hard link: the
+// write would go to that file), and a file that someone else holds open.
+TEST(TemporaryCopy, RefusesWhatIsNotExactlyItsOwnCopy) {
+  TempFolder folder{"lmcopy"};
+  const std::string copy = folder / "uni2.tmp";
+  const std::string image = "MZ" + std::string(200000, 'p') + "end";
+  WriteFile(copy, "");
+  ASSERT_TRUE(WriteTemporaryCopy(copy, image));
+  ASSERT_TRUE(HoldExactCopy(copy, image));
+
+  std::string changed = image;
+  changed[150000] = 'q';
+  for (const std::string& content : {changed, image + "x", image.substr(0, image.size() - 1)}) {
+    WriteFile(copy, content);
+    EXPECT_FALSE(HoldExactCopy(copy, image)) << content.size();
+  }
+
+  const std::string other = folder / "other.bin";
+  const std::string link = folder / "uni3.tmp";
+  WriteFile(other, "another file's content");
+  ASSERT_TRUE(CreateHardLinkA(link.c_str(), other.c_str(), nullptr));
+  EXPECT_FALSE(WriteTemporaryCopy(link, image));
+  EXPECT_EQ(ReadFile(other), "another file's content");
+
+  WriteFile(copy, "");
+  {
+    fw::UniqueHandle writer(CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(WriteTemporaryCopy(copy, image));
+    WriteFile(copy, image);
+    EXPECT_FALSE(HoldExactCopy(copy, image)) << "held while another program can still write it";
+  }
+}
+
+// A copy that the system cannot start is deleted: nothing is left in the Temp
+// folder, and the call returns.
+TEST(TemporaryCopy, AFailedStartLeavesNoCopy) {
+  TempFolder folder{"lmcopy"};
+  const std::string notAProgram = folder / "LmUnInst.exe";
+  WriteFile(notAProgram, "not a program");
+  const std::set<std::string> before = TemporaryCopies();
+  RelaunchCopyOf(notAProgram, true);
+  EXPECT_EQ(TemporaryCopies(), before);
 }
 
 namespace {
