@@ -78,8 +78,11 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 bool StaysInside(const std::string& spec) {
   if (spec.empty() || IsPathSeparator(spec.front())) return false;
-  // A zero would end the name early for the system, after a check of the whole.
-  if (spec.find(':') != std::string::npos || spec.find('\0') != std::string::npos) return false;
+  if (spec.find(':') != std::string::npos) return false;
+  // A zero would end the name early for the system, after a check of the
+  // whole; the other control characters are no part of any file name.
+  for (char c : spec)
+    if (static_cast<unsigned char>(c) < 32) return false;
   std::string::size_type start = 0;
   while (start <= spec.size()) {
     std::string::size_type end = start;

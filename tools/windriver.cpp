@@ -25,10 +25,15 @@
 //                                              as a click on it does
 //   windriver selected CAPTION                 print the folder tree's selected item and its
 //                                              parents, "name > name > ..."
-//   windriver watch CAPTION ID [TIMEOUT_MS]    wait until the control is shown disabled, then print
+//   windriver serve                            answer requests from the standard input, one a
+//                                              line, words separated by tabs; each answer ends
+//                                              with a line of the byte 4, a blank and the code
+//   windriver watch CAPTION ID [TIMEOUT_MS [CLICK_ID]]
+//                                              wait until the control is shown disabled, then print
 //                                              "control ID visible|hidden enabled|disabled" for
 //                                              every control, asking the program nothing (it
-//                                              may be busy)
+//                                              may be busy); with CLICK_ID, press that button
+//                                              first
 //
 // Of several windows with the caption, the one that is enabled counts (a
 // message box over its disabled owner). A control id is looked up first in the
@@ -347,9 +352,8 @@ std::string SelectedFolder(HWND top) {
   return chain;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// One request: argv[1] is the verb, argv[2] the caption, and so on.
+int Run(int argc, char** argv) {
   if (argc < 3) return 2;
   std::string verb = argv[1];
   std::string caption = argv[2];
@@ -485,8 +489,17 @@ int main(int argc, char** argv) {
   }
   if (verb == "watch" && argc >= 4) {
     const DWORD timeout = Timeout(argc, argv, 4);
-    const DWORD start = GetTickCount();
     const int id = std::atoi(argv[3]);
+    if (argc >= 6) {
+      // The click that starts what is watched, posted by the watcher itself so
+      // that the polling is under way when the program reacts.
+      HWND w = WaitForWindow(caption, timeout);
+      HWND button = w ? FindControl(w, std::atoi(argv[5])) : nullptr;
+      if (!button) return 1;
+      PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    }
+    const DWORD start = GetTickCount();
     for (;;) {
       // Polled often: what it waits for may last only a moment.
       if (HWND w = FindWindowByCaption(caption)) {
@@ -511,4 +524,43 @@ int main(int argc, char** argv) {
     return 0;
   }
   return 2;
+}
+
+// Requests read from the standard input, one a line, their words separated by
+// tabs; after each answer a line of the byte 4, a blank and the exit code.
+// One driver process serves a whole script: a program start is what costs here.
+int Serve() {
+  std::string line;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, stdin)) {
+    line += buffer;
+    if (line.empty() || line.back() != '\n') continue;
+    line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> words{"windriver"};
+    std::string::size_type start = 0;
+    for (;;) {
+      const std::string::size_type tab = line.find('\t', start);
+      words.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    const int rc = Run(static_cast<int>(words.size()), argv.data());
+    std::printf("\x04 %d\n", rc);
+    std::fflush(stdout);
+    line.clear();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "serve") return Serve();
+  const int rc = Run(argc, argv);
+  std::fflush(stdout);
+  return rc;
 }

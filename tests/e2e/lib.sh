@@ -49,7 +49,29 @@ win_path() { WT winepath.exe -w "$1" 2>/dev/null | tr -d '\r'; }
 win_path_of_unix() { local p=$1; printf 'Z:%s\n' "${p//\//\\}"; }
 win_env() { WT cmd.exe /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 
-driver() { W "$LM_BUILD/windriver.exe" "$@" 2>/dev/null | tr -d '\r'; }
+# The window driver. A script that drives many windows runs one driver for all
+# its requests (driver_start, in the script's own shell: a program start costs
+# up to a second here); otherwise, and for a request in a background job, which
+# must not mix with the script's own, each call starts one (driver_once).
+driver_once() { W "$LM_BUILD/windriver.exe" "$@" 2>/dev/null | tr -d '\r'; }
+driver_start() {
+  [ -n "${LM_DRIVER_IN:-}" ] && return 0
+  coproc LM_DRIVER { W "$LM_BUILD/windriver.exe" serve 2>/dev/null; }
+  # Copies of the coprocess's pipes, which command substitutions inherit.
+  exec {LM_DRIVER_IN}>&"${LM_DRIVER[1]}" {LM_DRIVER_OUT}<&"${LM_DRIVER[0]}"
+}
+driver() {
+  [ -n "${LM_DRIVER_IN:-}" ] || { driver_once "$@"; return; }
+  local IFS=$'\t' line
+  printf '%s\n' "$*" >&"$LM_DRIVER_IN"
+  while IFS= read -r line <&"$LM_DRIVER_OUT"; do
+    line=${line%$'\r'}
+    if [[ $line == $'\x04 '* ]]; then return "${line#$'\x04 '}"; fi
+    printf '%s\n' "$line"
+  done
+  echo "the window driver ended" >&2
+  return 3
+}
 
 # wait_for TIMEOUT_S COMMAND...: poll until the command succeeds
 wait_for() {

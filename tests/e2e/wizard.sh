@@ -47,6 +47,7 @@ trap cleanup EXIT
 cleanup
 mkdir -p "$LM_WORK/e2e-wizard"
 record_browser "$browsed"
+driver_start
 
 make_package "$pkg" 6.10.3.1
 printf 'URL=http://www.orvantic.example/start?id=7\r\n' > "$pkg/HomePage.url"
@@ -330,10 +331,7 @@ page "$FRAME" 1010 'You are now ready to install Lumishot.'
 ok "Back to the agreement and Next again: the group (trimmed), the options, the folder and the install type kept"
 
 # The install step: the notice and three disabled buttons before the work starts.
-driver watch "$FRAME" 2 60000 > "$LM_WORK/e2e-wizard/installing.txt" & watch_pid=$!
-driver click "$FRAME" 1 >/dev/null
-wait "$watch_pid" || fail "the Cancel button was never disabled"
-during=$(cat "$LM_WORK/e2e-wizard/installing.txt")
+during=$(driver watch "$FRAME" 2 60000 1) || fail "the Cancel button was never disabled"
 for line in 'control 1009 visible enabled' 'control 1010 hidden enabled' 'control 1011 hidden enabled' \
             'control 3 visible disabled' 'control 1 visible disabled' 'control 2 visible disabled'; do
   grep -qx "$line" <<<"$during" || fail "while installing, no '$line' in:

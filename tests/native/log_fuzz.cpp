@@ -57,7 +57,14 @@ std::vector<std::string> Resolve(const std::string& path, bool& left) {
     if (part.find(':') != std::string::npos) left = true;
     for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
       if (trimmed == device) left = true;
-    if (trimmed.size() == 4 && (trimmed.compare(0, 3, "COM") == 0 || trimmed.compare(0, 3, "LPT") == 0)) left = true;
+    // COM1 to COM9, LPT1 to LPT9, with 0 and the superscript digits of the
+    // code page counted as well.
+    const unsigned char last = trimmed.size() == 4 ? static_cast<unsigned char>(trimmed[3]) : 0;
+    const bool deviceDigit = (last >= '0' && last <= '9') || last == 0xB9 || last == 0xB2 || last == 0xB3;
+    if (deviceDigit && (trimmed.compare(0, 3, "COM") == 0 || trimmed.compare(0, 3, "LPT") == 0)) left = true;
+    // A control character is no part of a file name: the system refuses it.
+    for (char c : part)
+      if (static_cast<unsigned char>(c) < 32) left = true;
     if (!part.empty() && part.find_first_not_of(". ") == std::string::npos) {
       if (parts.empty()) left = true;
       else parts.pop_back();

@@ -24,6 +24,7 @@ TEST(PathRules, WhichSpecificationsStayInside) {
       "CON", "con.txt", "NUL ", "Nul .txt", "aux.log", "PRN", "COM1", "lpt9.x", "sub\\PRN\\x", "COM\xB9",
       "CONIN$", "conout$.txt", "CLOCK$",                                                   // devices
       std::string("a\0..\\b", 6), std::string("ok\0", 3),                                  // a zero
+      "COM\x13", "tab\there", "line\nfeed",                                                // control characters
   };
   for (const std::string& spec : accepted) EXPECT_TRUE(StaysInside(spec)) << spec;
   for (const std::string& spec : refused) EXPECT_FALSE(StaysInside(spec)) << spec;
