@@ -94,7 +94,8 @@ reg_view() {  # reg_view KEY: /reg:32 for a key under HKLM\SOFTWARE
 prefix_pgrep() {
   local pid found=1
   for pid in $(pgrep -f "$1"); do
-    if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+    # The process may have ended since pgrep saw it.
+    if { tr '\0' '\n' < "/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       echo "$pid"; found=0
     fi
   done

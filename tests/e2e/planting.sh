@@ -99,7 +99,7 @@ grep -q 'uni[0-9A-Fa-f]*\.tmp' "$work/uninstall.trace" || fail "no trace of the 
 # Windows does not), and Wine takes them from the program's folder when told
 # native-first: such a load at start is Wine's, unless the program itself
 # imports the library.
-imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'; }
+imports() { i686-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'; }
 setup_imports=" $(imports "$package/setup.exe" | xargs) "
 ran=0
 if [ -f "$log" ]; then
