@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
-// ASCII case-insensitive equality of two whole words.
-bool EqualsNoCase(const std::string& a, const std::string& b);
+// Words compare as EqualsNoCase does.
+#include "app/ascii.h"
 
 // True when an argument at position `from` or later equals one of `words`
 // (ASCII case-insensitive).
 bool HasWordFrom(const std::vector<std::string>& args, size_t from,
                  std::initializer_list<const char*> words);
-
-// Lower-case ASCII letters; other bytes unchanged.
-std::string AsciiLower(const std::string& s);

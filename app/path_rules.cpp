@@ -2,20 +2,13 @@
 
 #include <utility>
 
+#include "app/ascii.h"
+
 namespace {
 
 constexpr char kBlanksAndLineEnds[] = " \t\r\n";
 constexpr char kGroupTrimmed[] = " \t\r\n\\";
 constexpr char kShortcutExtension[] = ".lnk";
-
-char AsciiLowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLowerChar(a[i]) != AsciiLowerChar(b[i])) return false;
-  return true;
-}
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -43,13 +36,13 @@ bool IsDeviceName(const std::string& part) {
   std::string base = part.substr(0, part.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
-    if (EqualsIgnoringCase(base, device)) return true;
+    if (EqualsNoCase(base, device)) return true;
   if (base.size() != 4) return false;
   const std::string stem = base.substr(0, 3);
   const unsigned char digit = static_cast<unsigned char>(base[3]);
   // The superscript digits of the ANSI code page count as well.
   const bool isDigit = (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-  return isDigit && (EqualsIgnoringCase(stem, "COM") || EqualsIgnoringCase(stem, "LPT"));
+  return isDigit && (EqualsNoCase(stem, "COM") || EqualsNoCase(stem, "LPT"));
 }
 
 }  // namespace
@@ -139,14 +132,14 @@ bool IsBelowFolder(const std::string& path, const std::string& folder) {
   if (!IsFullPath(f) || IsRoot(f)) return false;
   const std::string p = WithoutTrailingSeparators(WithBackslashes(path));
   if (p.size() <= f.size() + 1 || p[f.size()] != '\\') return false;
-  return EqualsIgnoringCase(p.substr(0, f.size()), f) && StaysInside(p.substr(f.size() + 1));
+  return EqualsNoCase(p.substr(0, f.size()), f) && StaysInside(p.substr(f.size() + 1));
 }
 
 bool IsShortcutPath(const std::string& path) {
   if (!FitsPath(path) || !IsFullPath(path)) return false;
   const std::string rest = path.substr(RootLength(path));
   const std::size_t n = sizeof kShortcutExtension - 1;
-  return StaysInside(rest) && rest.size() >= n && EqualsIgnoringCase(rest.substr(rest.size() - n), kShortcutExtension);
+  return StaysInside(rest) && rest.size() >= n && EqualsNoCase(rest.substr(rest.size() - n), kShortcutExtension);
 }
 
 std::string TrimmedFolderName(std::string name) { return Trimmed(WithBackslashes(std::move(name)), kGroupTrimmed); }

@@ -72,18 +72,35 @@ std::string GetProgramFilesFolder() {
   return folder;
 }
 
+const char* ShellFolderValue(ShellFolder folder, bool allUsers) {
+  switch (folder) {
+    case ShellFolder::Programs:
+      return allUsers ? "Common Programs" : "Programs";
+    case ShellFolder::Startup:
+      return allUsers ? "Common Startup" : "Startup";
+    case ShellFolder::Desktop:
+      break;
+  }
+  return allUsers ? "Common Desktop" : "Desktop";
+}
+
+std::string GetShellFolder(ShellFolder folder, bool allUsers) {
+  return GetRegString(allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, product::kShellFoldersKey,
+                      ShellFolderValue(folder, allUsers));
+}
+
 std::vector<std::string> GetProgramsFolders() {
   std::vector<std::string> folders;
   auto add = [&folders](const std::string& folder) {
     if (!folder.empty()) folders.push_back(folder);
   };
-  add(GetRegString(HKEY_LOCAL_MACHINE, product::kShellFoldersKey, "Common Programs"));
-  add(GetRegString(HKEY_CURRENT_USER, product::kShellFoldersKey, "Programs"));
+  add(GetShellFolder(ShellFolder::Programs, true));
+  add(GetShellFolder(ShellFolder::Programs, false));
   char profile[kRegNameBuffer];
   for (DWORD index = 0; RegEnumKeyA(HKEY_USERS, index, profile, sizeof profile) == ERROR_SUCCESS; ++index) {
     fw::UniqueKey key;
     if (RegOpenKeyExA(HKEY_USERS, profile, 0, KEY_READ, key.put()) != ERROR_SUCCESS) continue;
-    add(GetRegString(key.get(), product::kShellFoldersKey, "Programs"));
+    add(GetRegString(key.get(), product::kShellFoldersKey, ShellFolderValue(ShellFolder::Programs, false)));
   }
   return folders;
 }

@@ -7,10 +7,27 @@
 #include <vector>
 
 namespace regvalue {
-inline constexpr char kInstalledPath[] = "Path";               // under product::kProductKey
+// Under product::kProductKey.
+inline constexpr char kInstalledPath[] = "Path";
+inline constexpr char kAllUsers[] = "AllUsers";
+inline constexpr char kAllUsersChosen[] = "B";  // installed for all users
+inline constexpr char kCurrentUserChosen[] = "A";
+
 inline constexpr char kProgramFilesDir[] = "ProgramFilesDir";  // under product::kCurrentVersionKey
 inline constexpr char kProgramFilesName[] = "Program Files";   // the fallback beside the Windows folder
 }  // namespace regvalue
+
+// The shell folders that setup places shortcuts in, each named by one value of
+// product::kShellFoldersKey: all users' under HKEY_LOCAL_MACHINE, a user's
+// under that user's root.
+enum class ShellFolder { Programs, Startup, Desktop };
+
+// The value that names the folder: "Common Programs", "Common Startup" and
+// "Common Desktop" for all users; "Programs", "Startup" and "Desktop" for a user.
+const char* ShellFolderValue(ShellFolder folder, bool allUsers);
+
+// All users' folder, or the current user's; empty when the value is missing.
+std::string GetShellFolder(ShellFolder folder, bool allUsers);
 
 // Fixed buffers: a value is read into 260 bytes; key paths, value
 // names and written texts live in 512-byte buffers. Longer input is refused
@@ -33,9 +50,9 @@ std::string FindInstalledFolder();
 // The Program Files folder, without a trailing backslash.
 std::string GetProgramFilesFolder();
 
-// The Start-menu programs folders a program group may lie in: all users'
-// ("Common Programs"), the current user's, and that of every profile loaded
-// under HKEY_USERS ("Programs"). Missing and empty values are left out.
+// The Start-menu programs folders a program group may lie in: all users',
+// the current user's, and that of every profile loaded under HKEY_USERS.
+// Missing and empty values are left out.
 std::vector<std::string> GetProgramsFolders();
 
 // Folder of the running program, without a trailing backslash; empty when unknown.

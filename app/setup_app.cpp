@@ -6,6 +6,7 @@
 #include "app/command_words.h"
 #include "app/path_rules.h"
 #include "app/program_objects.h"
+#include "app/restart_list.h"
 #include "app/setup_driver.h"
 #include "framework/handles.h"
 #include "framework/message_box.h"
@@ -70,10 +71,11 @@ void CloseInstances(const std::vector<RunningInstance>& instances) {
 BOOL CSetupApp::InitInstance() {
   const std::vector<std::string>& args = Args;
 
-  // 1. Silent switch, at any position from 1 on.
+  // "-s" anywhere after the program path makes every mode silent.
   theSetupState.Silent = HasWordFrom(args, 1, {"-s"}) ? 1 : 0;
 
-  // 2. Self-deleting uninstall mode: this is the temporary copy.
+  // The temporary copy of the uninstaller: it removes the product and ends,
+  // before anything else below could ask or close anything.
   if (args.size() >= 3 && args[1] == "-delself") {
     // The closing message says what happened: only after a removal.
     if (RemoveAsTemporaryCopy(args[2]) && !theSetupState.Silent)
@@ -82,27 +84,30 @@ BOOL CSetupApp::InitInstance() {
     return FALSE;
   }
 
-  // 3, 4. Resources come from this module; the start-up boxes carry string 2.
+  // Resources come from this module; the start-up boxes carry the setup caption.
   if (!ResourceInstance) ResourceInstance = GetModuleHandleA(nullptr);
   const std::string caption = fw::LoadResourceString(ResourceInstance, IDS_SETUP_CAPTION);
 
-  // 5. Run mode.
+  // Setup is "-install" first, or a program path that names setup.exe in any
+  // letter case; any other start is the installed uninstaller.
   bool setupMode = args.size() >= 2 && EqualsNoCase(args[1], "-install");
   if (!setupMode)
     setupMode = fw::LowerCaseAnsi(ModulePath).find(product::kSetupExeName) != std::string::npos;
 
-  // 6. Uninstall confirmation ("No" is the default button).
+  // The uninstaller asks first, "No" being the default: a removal cannot be undone.
   if (!setupMode && !theSetupState.Silent) {
     std::string question = fw::LoadResourceString(ResourceInstance, IDS_UNINSTALL_CONFIRM);
     if (fw::ShowMessageBox(nullptr, question, caption, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
       return FALSE;
   }
 
-  // 7. Other running instances of the product.
+  // Running instances of the product hold its files open: they are closed
+  // before anything is replaced or removed.
   const std::vector<RunningInstance> running = FindRunningInstances();
   const int others = static_cast<int>(running.size());
   if (others > 0) {
-    // 8. In setup mode, ask unless "/s" or "-s" stands at position 2 or later.
+    // Setup asks before closing them, unless "/s" or "-s" stands at position
+    // 2 or later; the uninstaller was confirmed already.
     if (setupMode && !HasWordFrom(args, 2, {"/s", "-s"})) {
       std::string question = others == 1
           ? fw::LoadResourceString(ResourceInstance, IDS_ONE_INSTANCE_OPEN)
@@ -113,11 +118,11 @@ BOOL CSetupApp::InitInstance() {
         return TRUE;
       }
     }
-    // 9. Ask each to close, then terminate it.
+    // Each is asked to close, then terminated: the product gives no answer
+    // to wait for.
     CloseInstances(running);
   }
 
-  // 10. Hand over.
   if (setupMode) return EnterSetup();
   // This process ends inside the hand-over without its exit-time clean-up, so
   // it withdraws from the instance list first: a left-over id would be counted
@@ -129,7 +134,7 @@ BOOL CSetupApp::InitInstance() {
 
 BOOL CSetupApp::EnterSetup() { return RunSetup(); }
 
-void CSetupApp::EnterRelaunch() { RelaunchFromTempCopy(); }
+void CSetupApp::EnterRelaunch() { RelaunchFromTempCopy(theSetupState.Silent != 0); }
 
 bool CSetupApp::RemoveAsTemporaryCopy(const std::string& installedUninstaller) {
   // An empty argument names no uninstaller: nothing to remove, and no reason

@@ -22,15 +22,6 @@
 
 namespace {
 
-std::string FormatVersions(const std::string& format, const VersionNumber& a, const VersionNumber* b) {
-  char text[512];
-  int n = b ? std::snprintf(text, sizeof text, format.c_str(), a.Major, a.Minor, a.Release, a.Build, b->Major,
-                            b->Minor, b->Release, b->Build)
-            : std::snprintf(text, sizeof text, format.c_str(), a.Major, a.Minor, a.Release, a.Build);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof text) return format;
-  return text;
-}
-
 void OpenWebPage(const std::string& address) {
   ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOW);
 }
@@ -41,14 +32,8 @@ void OpenWebPage(const std::string& address) {
 // programs folder itself; `found` false when no line qualifies.
 std::string GroupFromOldLog(LogReader& log, bool& found) {
   const SetupState& s = theSetupState;
-  std::string programs, startup;
-  if (s.AllUsers) {
-    programs = GetRegString(HKEY_LOCAL_MACHINE, product::kShellFoldersKey, "Common Programs");
-    startup = GetRegString(HKEY_LOCAL_MACHINE, product::kShellFoldersKey, "Common Startup");
-  } else {
-    programs = GetRegString(HKEY_CURRENT_USER, product::kShellFoldersKey, "Programs");
-    startup = GetRegString(HKEY_CURRENT_USER, product::kShellFoldersKey, "Startup");
-  }
+  std::string programs = GetShellFolder(ShellFolder::Programs, s.AllUsers != 0);
+  std::string startup = GetShellFolder(ShellFolder::Startup, s.AllUsers != 0);
   if (programs.empty() || programs.back() != '\\') programs += '\\';
   programs = fw::LowerCaseAnsi(programs);
   startup = fw::LowerCaseAnsi(startup);
@@ -130,7 +115,7 @@ BOOL RunSetup() {
   const std::vector<std::string> noArgs;
   const std::vector<std::string>& args = AfxGetApp() ? AfxGetApp()->Args : noArgs;
 
-  // 1. Locations.
+  // An installed copy decides the folder; otherwise Program Files.
   s.InstallDir = FindInstalledFolder();
   s.SourceDir = GetOwnFolder();
   if (s.InstallDir.empty()) {
@@ -138,8 +123,8 @@ BOOL RunSetup() {
     s.IsNewInstall = 1;
   }
 
-  // 2. Command line. Only the last "-instdir" with a following argument counts;
-  // the argument after it is examined as a word too.
+  // The command line. Only the last "-instdir" with a following argument
+  // counts; the argument after it is examined as a word too.
   std::string chosenFolder;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-instdir" && i + 1 < args.size()) {
@@ -156,11 +141,11 @@ BOOL RunSetup() {
   }
   if (!chosenFolder.empty()) s.InstallDir = chosenFolder;
 
-  // 3.
   s.GroupName = product::kProductName;
 
   if (!s.IsNewInstall) {
-    // 4. Installed copy: compare versions.
+    // Over an installed copy: a newer package (or a silent run) upgrades;
+    // the same or an older one asks first.
     ReadFileVersion(s.InstallDir + product::kProductExe);
     const VersionNumber installed = s.ProductVersion;
     ReadFileVersion(s.SourceDir + product::kProductExe);
@@ -171,14 +156,16 @@ BOOL RunSetup() {
       std::string question =
           PackVersion(package) < PackVersion(installed)
               ? FormatVersions(fw::LoadResourceString(nullptr, IDS_OLDER_VERSION), installed, &package)
-              : FormatVersions(fw::LoadResourceString(nullptr, IDS_SAME_VERSION), package, nullptr);
+              : FormatVersions(fw::LoadResourceString(nullptr, IDS_SAME_VERSION), package);
       if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return TRUE;
     }
 
-    // 4.5 The stored choice replaces "-allusers".
-    s.AllUsers = GetRegString(HKEY_LOCAL_MACHINE, product::kProductKey, "AllUsers") == "B" ? 1 : 0;
+    // An upgrade keeps the install type of the installed copy, whatever
+    // "-allusers" says: its shortcuts and group are where that type put them.
+    s.AllUsers =
+        GetRegString(HKEY_LOCAL_MACHINE, product::kProductKey, regvalue::kAllUsers) == regvalue::kAllUsersChosen;
 
-    // 4.6 The installed copy's program group.
+    // And its program group, as its install log recorded the shortcuts.
     LogReader log(s.InstallDir + product::kInstallLog);
     LogReader older(s.InstallDir + product::kOlderInstallLog);
     LogReader* oldLog = log.IsOpen() ? &log : older.IsOpen() ? &older : nullptr;
@@ -188,18 +175,17 @@ BOOL RunSetup() {
       if (found) s.GroupName = group;
     }
   } else {
-    // 5.
     ReadFileVersion(s.SourceDir + product::kProductExe);
   }
 
-  // 6. Package check.
+  // A package without its manifest, or whose product carries no version,
+  // is incomplete: nothing is installed from it.
   if (s.ProductVersion.Major == 0 || !fw::PathExists(s.SourceDir + product::kInstallLog)) {
     AfxMessageBox(fw::LoadResourceString(nullptr, IDS_DAMAGED_SETUP), MB_OK | MB_ICONERROR);
     OpenWebPage(product::kVendorUrl);
     std::exit(product::kExitDamagedPackage);
   }
 
-  // 7. Installation.
   if (s.Silent) {
     if (s.IsNewInstall) s.AllUsers = 1;
     RunInstallation();
@@ -217,17 +203,17 @@ BOOL RunSetup() {
     if (result != IDOK) return TRUE;
   }
 
-  // 8.
+  // The installed product is started, and its page opened, from its own folder.
   SetCurrentDirectoryA(s.InstallDir.c_str());
 
-  // 9. After-install page.
+  // The vendor's after-install page, for a new installation or an upgrade
+  // only, and not after a silent one.
   if (!s.Silent && (s.IsNewInstall || s.IsUpgrade)) {
     std::string query = QueryFromHomePageUrl(s.InstallDir + product::kHomePageUrl);
     OpenWebPage(std::string(product::kVendorUrl) +
                 (query.empty() ? product::kInstalledPage : product::kInstallScriptPage + query));
   }
 
-  // 10.
   if (s.RunAfterInstall) StartProduct();
   return FALSE;
 }

@@ -14,8 +14,12 @@ struct VersionNumber {
 // Major * 1000000 + Minor * 10000 + Release * 100 + Build, in unsigned 32-bit arithmetic.
 uint32_t PackVersion(const VersionNumber& v);
 
-// "%d.%02d.%02d.%02d", as the version questions show it.
-std::string FormatVersionFull(const VersionNumber& v);
+// `format` with its number conversions ("%d", "%02d") filled from the Major,
+// Minor, Release and Build of `first`, then of `second` when given: the
+// version questions name one or two versions. A format that converts fewer
+// numbers takes the first ones.
+std::string FormatVersions(const std::string& format, const VersionNumber& first,
+                           const VersionNumber* second = nullptr);
 
 // "%d.%02d.%02d", as the list of installed programs shows it.
 std::string FormatVersionShort(const VersionNumber& v);

@@ -2,19 +2,16 @@
 
 #include <vector>
 
-#include "app/command_words.h"
+#include "app/ascii.h"
 #include "app/path_rules.h"
+#include "app/restart_list.h"
 #include "app/setup_state.h"
 #include "framework/files.h"
 #include "framework/handles.h"
-#include "uninstall/relaunch.h"
 
 namespace {
 
 constexpr char kSecondOldMark[] = "2";  // D + ".old" + "2"
-constexpr char kRenameEntrySeparator[] = "=";
-
-RestartMoveFunction theRestartMove = MoveFileExA;
 
 void ClearReadOnlyAndHidden(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -31,25 +28,10 @@ std::string CanonicalFolder(const std::string& folder) {
   return full;
 }
 
-// The target's deletion and the staged copy's rename at the next restart, both
-// or neither: a restart that deleted the file in use with no copy to take its
-// place would leave the product without it. The deletion comes first, as the
-// rename is registered without MOVEFILE_REPLACE_EXISTING.
-bool ScheduleReplaceAtReboot(const std::string& target, const std::string& staged) {
-  if (!FitsPath(target) || !FitsPath(staged)) return false;
-  const std::string rename = target + kRenameEntrySeparator + staged;
-  if (theRestartMove(target.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-    if (theRestartMove(staged.c_str(), target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) return true;
-    // A system that took the one and refuses the other: the rename goes to the
-    // older list, which the restart also carries out.
-    return AppendWininitRenameEntries({rename}) != FALSE;
-  }
-  return AppendWininitRenameEntries({product::kDeleteKeyPrefix + target, rename}) != FALSE;
-}
-
 enum class InUse { FreedNow, Staged, Untouched };
 
-// Steps 6.3 to 6.5: D cannot be deleted. Move it aside, or stage S beside it.
+// D cannot be deleted, as a program holds it open: move it aside, or stage S
+// beside it for the restart.
 InUse ReplaceInUse(const std::string& source, const std::string& dest) {
   std::string aside = dest + product::kOldSuffix;
   bool asideUsable = FitsPath(aside);
@@ -169,11 +151,3 @@ int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFold
   } while (FindNextFileA(find.get(), &entry));
   return placed;
 }
-
-void ScheduleRenameAtReboot(const std::string& target, const std::string& staged) {
-  if (!FitsPath(target) || !FitsPath(staged)) return;
-  if (theRestartMove(staged.c_str(), target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) return;
-  AppendWininitRenameEntry(target + kRenameEntrySeparator + staged);
-}
-
-void SetRestartMoveForTests(RestartMoveFunction move) { theRestartMove = move ? move : MoveFileExA; }

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// A file in use is replaced at the next restart.
+#include "app/restart_list.h"
+
 // What became of one file.
 enum class PlaceResult {
   Placed,  // written, or nothing needed doing
@@ -39,14 +42,3 @@ int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFold
 
 // Makes `folder` with all its missing parents. Results are not examined.
 void CreateFolderPath(const std::string& folder);
-
-// Registers the rename of `staged` onto `target` at the next restart:
-// MoveFileExA, else a "target=staged" entry in the "rename" section of
-// WININIT.INI. Paths of 260 bytes or more are refused (nothing registered).
-void ScheduleRenameAtReboot(const std::string& target, const std::string& staged);
-
-// For tests: stands in for MoveFileExA in the restart-time registrations of the
-// placement, so that the WININIT.INI road of the systems without restart-time
-// MoveFileExA can be taken on one that has it. Null puts MoveFileExA back.
-using RestartMoveFunction = BOOL(WINAPI*)(LPCSTR existing, LPCSTR replacement, DWORD flags);
-void SetRestartMoveForTests(RestartMoveFunction move);

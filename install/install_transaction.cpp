@@ -16,12 +16,6 @@
 
 namespace {
 
-// The all-users or the current user's shell folder.
-std::string ShellFolder(bool allUsers, const char* commonName, const char* userName) {
-  return allUsers ? GetRegString(HKEY_LOCAL_MACHINE, product::kShellFoldersKey, commonName)
-                  : GetRegString(HKEY_CURRENT_USER, product::kShellFoldersKey, userName);
-}
-
 void CreateGroupShortcuts(const std::string& groupFolder, const std::string& log) {
   const SetupState& s = theSetupState;
   const std::string in = groupFolder + "\\";
@@ -55,8 +49,9 @@ std::string GroupBelow(const std::string& programs, const std::string& group) {
 void WriteRegistryValues() {
   const SetupState& s = theSetupState;
   HKEY hklm = HKEY_LOCAL_MACHINE;
-  SetRegString(hklm, product::kProductKey, "AllUsers", s.AllUsers ? "B" : "A");
-  SetRegString(hklm, product::kProductKey, "Path", s.InstallDir);
+  SetRegString(hklm, product::kProductKey, regvalue::kAllUsers,
+               s.AllUsers ? regvalue::kAllUsersChosen : regvalue::kCurrentUserChosen);
+  SetRegString(hklm, product::kProductKey, regvalue::kInstalledPath, s.InstallDir);
   SetRegString(hklm, product::kAppPathsKey, nullptr, s.InstallDir + product::kProductExe);
   SetRegString(hklm, product::kUninstallKey, "Contact", "Support");
   SetRegString(hklm, product::kUninstallKey, "DisplayName", LoadResString(IDS_PRODUCT_NAME));
@@ -76,31 +71,33 @@ int RunInstallation() {
   const std::string installLog = s.InstallDir + product::kInstallLog;
   const std::string manifest = s.SourceDir + product::kInstallLog;
 
-  // 1. What the installed copy made and the new package retires goes first.
+  // What the installed copy made and the new package retires goes first, so
+  // that nothing placed below is removed again.
   if (!s.IsNewInstall) {
     RemoveLinksAndMadeDirs(s.InstallDir + product::kOlderInstallLog);
     RemoveLinksAndMadeDirs(installLog);
     RemoveListedFiles(manifest, s.InstallDir, logprefix::kFileDel);
   }
 
-  // 2, 3. Files, then the manifest becomes the install log. An install log
-  // held open is replaced at the next restart by its staged copy: what this
+  // Files, then the manifest becomes the install log. An install log held
+  // open is replaced at the next restart by its staged copy: what this
   // installation adds goes into that copy.
   ReplayManifest(manifest);
   const PlaceResult logPlacement = PlaceOneFile(product::kInstallLogName, s.SourceDir, s.InstallDir, nullptr);
   const std::string log = logPlacement == PlaceResult::Staged ? installLog + product::kNewSuffix : installLog;
   AppendLogLine(log, "");
 
-  // 4. Programs folder; an unusable all-users folder makes this a current-user install.
+  // The programs folder; an unusable all-users folder makes this a
+  // current-user install.
   std::string programs;
   if (s.AllUsers) {
-    programs = GetRegString(HKEY_LOCAL_MACHINE, product::kShellFoldersKey, "Common Programs");
+    programs = GetShellFolder(ShellFolder::Programs, true);
     if (programs.size() < 4) s.AllUsers = 0;
   }
-  if (!s.AllUsers) programs = GetRegString(HKEY_CURRENT_USER, product::kShellFoldersKey, "Programs");
+  if (!s.AllUsers) programs = GetShellFolder(ShellFolder::Programs, false);
 
-  // 5-8. The program group. Without a programs folder the group would land at
-  // the root of the current drive: no group then.
+  // The program group. Without a programs folder the group would land at the
+  // root of the current drive: no group then.
   s.GroupName = GroupBelow(programs, TrimmedFolderName(s.GroupName));
   if (!programs.empty()) {
     for (size_t i = 1; i < s.GroupName.size(); ++i)
@@ -116,14 +113,15 @@ int RunInstallation() {
     if (fw::PathExists(groupFolder)) CreateGroupShortcuts(groupFolder, log);
   }
 
-  // 9, 10. Desktop and Startup.
-  if (s.DesktopIcon) CreateProductShortcut(ShellFolder(s.AllUsers != 0, "Common Desktop", "Desktop"), log);
-  if (s.AutoStart) CreateProductShortcut(ShellFolder(s.AllUsers != 0, "Common Startup", "Startup"), log);
+  // The desktop and Startup shortcuts, logged after the group's.
+  if (s.DesktopIcon) CreateProductShortcut(GetShellFolder(ShellFolder::Desktop, s.AllUsers != 0), log);
+  if (s.AutoStart) CreateProductShortcut(GetShellFolder(ShellFolder::Startup, s.AllUsers != 0), log);
 
-  // 11. Registry, always under HKLM.
+  // The registry, always under HKLM, whichever install type: the uninstaller
+  // and the next setup look there.
   WriteRegistryValues();
 
-  // 12. A settings file beside the self-extracting archive replaces the installed one.
+  // A settings file beside the self-extracting archive replaces the installed one.
   if (const char* archive = std::getenv(product::kSfxVariable)) {
     std::string folder = ParentFolder(archive);
     if (!folder.empty()) PlaceFile(product::kSettingsFileName, folder, s.InstallDir, nullptr);

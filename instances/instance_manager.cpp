@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/setup_state.h"
+
 namespace {
 
 constexpr char kListMutexPrefix[] = "COXInstanceManager_InstanceList_Mutex_";
@@ -165,7 +167,7 @@ BOOL CALLBACK TestWindow(HWND window, LPARAM param) {
   if (length < 0) length = 0;
   title[std::min<int>(length, sizeof title - 1)] = '\0';
   if (std::strcmp(title, "DDE Server Window") == 0 || std::strcmp(title, "OleMainThreadWndName") == 0) return TRUE;
-  if (std::strncmp(title, "Lumishot", 8) != 0) return TRUE;
+  if (std::strncmp(title, product::kWindowTitlePrefix, sizeof product::kWindowTitlePrefix - 1) != 0) return TRUE;
   search->found = window;
   return FALSE;
 }

@@ -53,5 +53,5 @@ class COXInstanceManager {
 };
 
 // The process's main product window: top-level, unowned, not a tool window,
-// title beginning with "Lumishot"; null when there is none.
+// title beginning with the product's window-title prefix; null when there is none.
 HWND FindInstanceWindow(DWORD processId);

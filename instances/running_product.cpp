@@ -1,6 +1,6 @@
 #include "instances/running_product.h"
 
-#include "app/command_words.h"
+#include "app/ascii.h"
 #include "app/setup_state.h"
 #include "framework/system_library.h"
 #include "instances/instance_manager.h"

@@ -9,7 +9,6 @@
 #include "app/setup_state.h"
 #include "framework/app.h"
 #include "framework/handles.h"
-#include "uninstall/restart_section.h"
 
 namespace {
 
@@ -137,22 +136,4 @@ void RelaunchCopyOf(const std::string& self, bool silent) {
   _exit(0);
 }
 
-void RelaunchFromTempCopy() { RelaunchCopyOf(ModuleFileName(nullptr), theSetupState.Silent != 0); }
-
-BOOL AppendWininitRenameEntry(const std::string& entry) { return AppendWininitRenameEntries({entry}); }
-
-BOOL AppendWininitRenameEntries(const std::vector<std::string>& entries) {
-  std::vector<char> block(kRenameSectionCapacity, '\0');
-  DWORD used = GetPrivateProfileSectionA(product::kRenameSection, block.data(),
-                                         static_cast<DWORD>(block.size()), product::kWininitFile);
-  // A section that filled the buffer came back cut short; writing it back
-  // would lose entries.
-  if (used >= kRenameSectionCapacity - 2) return FALSE;
-  if (!AppendSectionEntries(block, used, entries)) return FALSE;
-  return WritePrivateProfileSectionA(product::kRenameSection, block.data(), product::kWininitFile);
-}
-
-BOOL ScheduleDeleteAtReboot(const std::string& path) {
-  if (MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return TRUE;
-  return AppendWininitRenameEntry(product::kDeleteKeyPrefix + path);
-}
+void RelaunchFromTempCopy(bool silent) { RelaunchCopyOf(ModuleFileName(nullptr), silent); }

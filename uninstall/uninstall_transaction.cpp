@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "app/path_rules.h"
+#include "app/registry_access.h"
 #include "app/setup_state.h"
 #include "framework/handles.h"
 #include "uninstall/log_removal.h"
@@ -93,13 +94,14 @@ void DeletePath(const std::string& path) {
 // The shortcuts and the program group under their default names in one scope.
 // An empty or relative folder value is skipped: after the current folder was
 // set to the drive's root, a relative one would name a folder there.
-void RemoveDefaultShortcuts(HKEY shellFolders, const char* startupName, const char* desktopName,
-                            const char* programsName) {
+void RemoveDefaultShortcuts(HKEY shellFolders, bool allUsers) {
   const std::string link = std::string("\\") + product::kProductName + product::kLinkExtension;
   std::string folder;
-  if (ReadText(shellFolders, startupName, folder) && IsFullPath(folder)) DeletePath(folder + link);
-  if (ReadText(shellFolders, desktopName, folder) && IsFullPath(folder)) DeletePath(folder + link);
-  if (ReadText(shellFolders, programsName, folder) && IsFullPath(folder)) {
+  if (ReadText(shellFolders, ShellFolderValue(ShellFolder::Startup, allUsers), folder) && IsFullPath(folder))
+    DeletePath(folder + link);
+  if (ReadText(shellFolders, ShellFolderValue(ShellFolder::Desktop, allUsers), folder) && IsFullPath(folder))
+    DeletePath(folder + link);
+  if (ReadText(shellFolders, ShellFolderValue(ShellFolder::Programs, allUsers), folder) && IsFullPath(folder)) {
     const std::string group = folder + "\\" + product::kProductName + "\\";
     // Every file of a group under the product's name goes, also files that
     // the product did not make; subfolders keep it in place.
@@ -142,7 +144,7 @@ void RunUninstallation(const std::string& installFolder) {
     fw::UniqueKey shellFolders;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, product::kShellFoldersKey, 0, KEY_QUERY_VALUE, shellFolders.put()) ==
         ERROR_SUCCESS)
-      RemoveDefaultShortcuts(shellFolders.get(), "Common Startup", "Common Desktop", "Common Programs");
+      RemoveDefaultShortcuts(shellFolders.get(), true);
   }
   // ...and every loaded user profile.
   char name[kRegTextBuffer];
@@ -152,6 +154,6 @@ void RunUninstallation(const std::string& installFolder) {
     fw::UniqueKey shellFolders;
     if (RegOpenKeyExA(profile.get(), product::kShellFoldersKey, 0, KEY_ALL_ACCESS, shellFolders.put()) ==
         ERROR_SUCCESS)
-      RemoveDefaultShortcuts(shellFolders.get(), "Startup", "Desktop", "Programs");
+      RemoveDefaultShortcuts(shellFolders.get(), false);
   }
 }

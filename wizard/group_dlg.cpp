@@ -11,10 +11,10 @@ namespace {
 constexpr std::string::size_type kShortestGroupName = 3;
 constexpr char kWhiteSpace[] = " \t\n\v\f\r";
 
-// Lower-case name of a Startup folder: the part of its path after the last
-// backslash; empty when the value is missing.
-std::string StartupFolderName(HKEY root, const char* valueName) {
-  std::string path = GetRegString(root, product::kShellFoldersKey, valueName);
+// Lower-case name of a Startup folder (all users' or the current user's): the
+// part of its path after the last backslash; empty when the value is missing.
+std::string StartupFolderName(bool allUsers) {
+  std::string path = GetShellFolder(ShellFolder::Startup, allUsers);
   std::string::size_type slash = path.rfind('\\');
   if (slash != std::string::npos) path.erase(0, slash + 1);
   return fw::LowerCaseAnsi(path);
@@ -59,8 +59,7 @@ BOOL CGroupDlg::DestroyWindow() {
   // Shortcuts in a Startup folder would start with Windows: refused whichever
   // install type was chosen.
   const std::string lower = fw::LowerCaseAnsi(name);
-  if (lower == StartupFolderName(HKEY_CURRENT_USER, "Startup") ||
-      lower == StartupFolderName(HKEY_LOCAL_MACHINE, "Common Startup")) {
+  if (lower == StartupFolderName(false) || lower == StartupFolderName(true)) {
     AfxMessageBox(fw::LoadResourceString(nullptr, IDS_GROUP_UNUSABLE), MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }

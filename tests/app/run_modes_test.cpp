@@ -62,8 +62,11 @@ TEST(RunModes, NameAndArgumentTable) {
         EXPECT_EQ(r.boxes[0].caption, "Lumishot Setup");
         EXPECT_EQ(r.boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
         EXPECT_EQ(r.removed, kArgumentLists[i][1]);
-        EXPECT_EQ(r.exitCode, 0);
       }
+      // The self-deleting removal ends with exit code 0; the other modes end
+      // later, through the framework, and set none here.
+      const bool removal = expected == 'D' || expected == 'd';
+      EXPECT_EQ(r.exitCode, removal ? 0 : testing_support::kExitCodeNotSet);
       const bool silentList = i == 6 || i == 8;  // the lists that hold "-s"
       EXPECT_EQ(theSetupState.Silent, silentList ? 1 : 0);
     }

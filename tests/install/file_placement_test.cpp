@@ -12,6 +12,7 @@
 #include "app/registry_access.h"
 #include "app/setup_state.h"
 #include "framework/files.h"
+#include "framework/strings.h"
 #include "install/file_placement.h"
 #include "install/install_transaction.h"
 #include "install/shortcuts.h"
@@ -131,16 +132,16 @@ Operations PendingUnder(const std::string& folder) {
     Operation op{Plain(Narrow(strings[i])), Plain(Narrow(strings[i + 1]))};
     if (Under(op.first, folder) || Under(op.second, folder)) {
       // Case as the file system reports it may differ from ours; compare folded.
-      op.first = AsciiLower(op.first);
-      op.second = AsciiLower(op.second);
+      op.first = fw::LowerCaseAnsi(op.first);
+      op.second = fw::LowerCaseAnsi(op.second);
       found.push_back(op);
     }
   }
   return found;
 }
 
-Operation Deletion(const std::string& path) { return {AsciiLower(path), ""}; }
-Operation Rename(const std::string& from, const std::string& to) { return {AsciiLower(from), AsciiLower(to)}; }
+Operation Deletion(const std::string& path) { return {fw::LowerCaseAnsi(path), ""}; }
+Operation Rename(const std::string& from, const std::string& to) { return {fw::LowerCaseAnsi(from), fw::LowerCaseAnsi(to)}; }
 
 // Takes this test's registrations out of the list again, leaving all others.
 void ForgetPendingUnder(const std::string& folder) {
@@ -266,7 +267,7 @@ TEST_F(Placement, SameFolderWithoutNewNameCopiesNothing) {
     GetFileTime(h, nullptr, nullptr, &before);
     CloseHandle(h);
   }
-  std::string otherCase = AsciiLower(pkg) + "\\";
+  std::string otherCase = fw::LowerCaseAnsi(pkg) + "\\";
   for (const std::string& dest : {otherCase, pkg + "\\", pkg, pkg + "/"}) {
     EXPECT_NE(PlaceFile("a.txt", pkg, dest, nullptr), 0) << dest;
     // Nonzero even for a file that is not there: the folders alone decide.
@@ -285,7 +286,7 @@ TEST_F(Placement, SameFolderWithoutNewNameCopiesNothing) {
 TEST_F(Placement, SameFolderWithNewName) {
   WriteFile(pkg + "\\a.txt", "a");
   WriteFile(pkg + "\\b.txt", "old b");
-  EXPECT_NE(PlaceFile("a.txt", pkg, AsciiLower(pkg), "b.txt"), 0);
+  EXPECT_NE(PlaceFile("a.txt", pkg, fw::LowerCaseAnsi(pkg), "b.txt"), 0);
   EXPECT_EQ(ReadFile(pkg + "\\b.txt"), "a");
   EXPECT_EQ(ReadFile(pkg + "\\a.txt"), "a");
 

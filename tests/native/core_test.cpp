@@ -5,7 +5,7 @@
 #include "app/command_words.h"
 #include "app/paths.h"
 #include "app/version_number.h"
-#include "uninstall/restart_section.h"
+#include "app/restart_section.h"
 
 TEST(ParentFolder, Cases) {
   struct Case { const char* path; const char* parent; } cases[] = {
@@ -22,14 +22,31 @@ TEST(ParentFolder, Cases) {
 
 TEST(Version, PackingAndText) {
   VersionNumber v{6, 10, 3, 1};
-  EXPECT_EQ(FormatVersionFull(v), "6.10.03.01");
+  EXPECT_EQ(FormatVersions("%d.%02d.%02d.%02d", v), "6.10.03.01");
   EXPECT_EQ(FormatVersionShort(v), "6.10.03");
   EXPECT_GT(PackVersion(v), PackVersion({6, 10, 3, 0}));
   EXPECT_LT(PackVersion(v), PackVersion({6, 10, 3, 2}));
   // A part of 100 or more carries into the next one.
   EXPECT_EQ(PackVersion({6, 9, 100, 0}), PackVersion({6, 10, 0, 0}));
   EXPECT_EQ(FormatVersionShort({6, 70, 1, 9}), "6.70.01");
-  EXPECT_EQ(FormatVersionFull({65535, 65535, 65535, 65535}), "65535.65535.65535.65535");
+  const VersionNumber widest{65535, 65535, 65535, 65535};
+  EXPECT_EQ(FormatVersions("%d.%02d.%02d.%02d", widest), "65535.65535.65535.65535");
+}
+
+TEST(Version, QuestionsNameOneOrTwoVersionsInOrder) {
+  // The version questions as the string table words them.
+  const std::string older =
+      "Lumishot v. %d.%02d.%02d.%02d is already installed on this machine. You are trying to install an older "
+      "version %d.%02d.%02d.%02d .\n\nDo you still want to continue?";
+  const VersionNumber installed{6, 70, 1, 3}, package{6, 10, 3, 0};
+  EXPECT_EQ(FormatVersions(older, installed, &package),
+            "Lumishot v. 6.70.01.03 is already installed on this machine. You are trying to install an older "
+            "version 6.10.03.00 .\n\nDo you still want to continue?");
+  EXPECT_EQ(FormatVersions("Lumishot ver. %d.%02d.%02d.%02d is already installed", package),
+            "Lumishot ver. 6.10.03.00 is already installed");
+  // Longer than any fixed buffer the texts were once formatted into.
+  const std::string longFormat = std::string(600, 'x') + " %d";
+  EXPECT_EQ(FormatVersions(longFormat, installed), std::string(600, 'x') + " 6");
 }
 
 TEST(CommandWords, CaseAndPosition) {

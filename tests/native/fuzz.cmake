@@ -9,7 +9,7 @@ endif()
 
 set(LM_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
 add_executable(log_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/log_fuzz.cpp ${LM_INSTALLLOG_PORTABLE_SOURCES}
-               ${CMAKE_SOURCE_DIR}/app/path_rules.cpp)
+               ${CMAKE_SOURCE_DIR}/app/path_rules.cpp ${CMAKE_SOURCE_DIR}/app/ascii.cpp)
 target_include_directories(log_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(log_fuzzer PRIVATE ${LM_FUZZ_FLAGS})
 target_link_options(log_fuzzer PRIVATE ${LM_FUZZ_FLAGS})

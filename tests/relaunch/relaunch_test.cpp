@@ -7,6 +7,7 @@
 
 #include "framework/app.h"
 #include "tests/support/test_support.h"
+#include "app/restart_list.h"
 #include "uninstall/relaunch.h"
 
 using testing_support::Exists;

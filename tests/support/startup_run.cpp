@@ -26,6 +26,7 @@ class RecordingApp : public CSetupApp {
 StartupRun RunStartup(const std::string& program, const std::vector<std::string>& words, int answer) {
   RecordingApp app;
   app.ModulePath = program;
+  app.ExitCode = kExitCodeNotSet;
   app.Args = {program};
   app.Args.insert(app.Args.end(), words.begin(), words.end());
   MessageBoxRecorder boxes(answer);

@@ -10,6 +10,9 @@
 
 namespace testing_support {
 
+// The exit code a run starts with: a mode that sets none leaves it.
+inline constexpr int kExitCodeNotSet = 77;
+
 struct StartupRun {
   char mode;  // S setup, U relaunch for uninstall, D self-deleting removal, - none
   std::vector<fw::MessageBoxCall> boxes;

@@ -1,4 +1,4 @@
-#include "uninstall/restart_section.h"
+#include "app/restart_section.h"
 
 #include <cstring>
 
