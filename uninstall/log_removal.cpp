@@ -17,18 +17,37 @@ const std::string* ProgramsFolderAbove(const std::string& folder, const std::vec
   return nullptr;
 }
 
+class SystemActions : public RemovalActions {
+ public:
+  bool RemoveFile(const std::string& path, bool evenReadOnly) override {
+    if (evenReadOnly) {
+      const DWORD attributes = GetFileAttributesA(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesA(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    }
+    return DeleteFileA(path.c_str()) != FALSE;
+  }
+  bool RemoveFolder(const std::string& path) override { return RemoveDirectoryA(path.c_str()) != FALSE; }
+};
+
 }  // namespace
+
+RemovalActions& SystemRemoval() {
+  static SystemActions actions;
+  return actions;
+}
 
 void RemoveLinksAndMadeDirs(const std::string& logPath) { RemoveLinksAndMadeDirs(logPath, GetProgramsFolders()); }
 
-void RemoveLinksAndMadeDirs(const std::string& logPath, const std::vector<std::string>& programsFolders) {
+void RemoveLinksAndMadeDirs(const std::string& logPath, const std::vector<std::string>& programsFolders,
+                            RemovalActions& actions) {
   LogReader log(logPath);
   if (!log.IsOpen()) return;
   std::string line, argument;
   // Shortcuts first, so that their folders can be empty when the folder lines come.
   while (log.NextLine(line)) {
     if (MatchPrefix(line, logprefix::kShellLink, argument) && IsShortcutPath(argument)) {
-      DeleteFileA(argument.c_str());
+      actions.RemoveFile(argument, false);
     }
   }
   log.Rewind();
@@ -43,12 +62,13 @@ void RemoveLinksAndMadeDirs(const std::string& logPath, const std::vector<std::s
     // never the programs folder itself.
     for (std::string folder = start; FitsPath(folder) && IsBelowFolder(folder, *programs);
          folder = ParentFolder(folder)) {
-      if (!RemoveDirectoryA(folder.c_str())) break;
+      if (!actions.RemoveFolder(folder)) break;
     }
   }
 }
 
-void RemoveListedFiles(const std::string& logPath, const std::string& folder, const char* prefix) {
+void RemoveListedFiles(const std::string& logPath, const std::string& folder, const char* prefix,
+                       RemovalActions& actions) {
   std::vector<const char*> prefixes;
   if (prefix) {
     prefixes.push_back(prefix);
@@ -62,7 +82,7 @@ void RemoveListedFiles(const std::string& logPath, const std::string& folder, co
   while (log.NextLine(line)) {
     for (const char* p : prefixes) {
       // DeleteMatchingFiles refuses a pattern that would reach outside the folder.
-      if (MatchPrefix(line, p, argument)) DeleteMatchingFiles(folder, DeletionPattern(argument));
+      if (MatchPrefix(line, p, argument)) DeleteMatchingFiles(folder, DeletionPattern(argument), actions);
     }
   }
   // Folders after the files, in file order: a folder listed before one of its
@@ -71,11 +91,11 @@ void RemoveListedFiles(const std::string& logPath, const std::string& folder, co
   while (log.NextLine(line)) {
     if (!MatchPrefix(line, logprefix::kMakeDir, argument) || !StaysInside(argument)) continue;
     const std::string path = JoinPath(folder, WithBackslashes(argument));
-    if (FitsPath(path)) RemoveDirectoryA(path.c_str());
+    if (FitsPath(path)) actions.RemoveFolder(path);
   }
 }
 
-int DeleteMatchingFiles(const std::string& folder, const std::string& pattern) {
+int DeleteMatchingFiles(const std::string& folder, const std::string& pattern, RemovalActions& actions) {
   // A relative folder would be the current folder's, where nothing of the product is.
   if (!IsFullPath(folder) || !StaysInside(pattern)) return 0;
   // "Sub/*.txt" finds the files of Sub: they are deleted there, not in the folder.
@@ -98,11 +118,7 @@ int DeleteMatchingFiles(const std::string& folder, const std::string& pattern) {
     if (name == "." || name == "..") continue;
     const std::string path = entryFolder + name;
     if (!FitsPath(path)) continue;
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      SetFileAttributesA(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-    }
-    if (DeleteFileA(path.c_str())) ++deleted;
+    if (actions.RemoveFile(path, true)) ++deleted;
   } while (FindNextFileA(find.get(), &data));
   return deleted;
 }

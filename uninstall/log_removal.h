@@ -6,6 +6,21 @@
 #include <string>
 #include <vector>
 
+// What removal does to the file system. The uninstaller removes; a preview
+// only notes what would go, and answers what follows as if it had gone.
+class RemovalActions {
+ public:
+  virtual ~RemovalActions() = default;
+  // Deletes a file; `evenReadOnly` clears its read-only and hidden
+  // attributes first. True when it went.
+  virtual bool RemoveFile(const std::string& path, bool evenReadOnly) = 0;
+  // Removes a folder that is empty. True when it went.
+  virtual bool RemoveFolder(const std::string& path) = 0;
+};
+
+// The actions of the uninstaller: DeleteFileA and RemoveDirectoryA.
+RemovalActions& SystemRemoval();
+
 // Deletes the log's "Shell Link: " files (full paths ending in ".lnk" only),
 // then removes each "Made Dir: " folder and its parents as long as each comes
 // away, provided the folder lies below one of the programs folders: all
@@ -14,15 +29,18 @@
 void RemoveLinksAndMadeDirs(const std::string& logPath);
 
 // The same with the programs folders given.
-void RemoveLinksAndMadeDirs(const std::string& logPath, const std::vector<std::string>& programsFolders);
+void RemoveLinksAndMadeDirs(const std::string& logPath, const std::vector<std::string>& programsFolders,
+                            RemovalActions& actions = SystemRemoval());
 
 // Deletes from `folder` what the log's file lines name (only lines beginning
 // with `prefix` when given, else every file line kind), then removes the
 // "Make Dir: " folders below `folder` that are empty by then, in file order.
-void RemoveListedFiles(const std::string& logPath, const std::string& folder, const char* prefix);
+void RemoveListedFiles(const std::string& logPath, const std::string& folder, const char* prefix,
+                       RemovalActions& actions = SystemRemoval());
 
 // Deletes the files of `folder` that match `pattern` (wildcards and a relative
 // folder part allowed, "/" read as "\"), read-only and hidden ones too. Returns
 // how many went; 0 when none matched, when `folder` is not a full path, or when
 // the pattern does not stay inside the folder (StaysInside).
-int DeleteMatchingFiles(const std::string& folder, const std::string& pattern);
+int DeleteMatchingFiles(const std::string& folder, const std::string& pattern,
+                        RemovalActions& actions = SystemRemoval());

@@ -87,43 +87,68 @@ bool RestoreImageTypes() {
   return changed;
 }
 
-void DeletePath(const std::string& path) {
-  if (FitsPath(path)) DeleteFileA(path.c_str());
+void DeletePath(const std::string& path, RemovalActions& actions) {
+  if (FitsPath(path)) actions.RemoveFile(path, false);
 }
 
 // The shortcuts and the program group under their default names in one scope.
 // An empty or relative folder value is skipped: after the current folder was
 // set to the drive's root, a relative one would name a folder there.
-void RemoveDefaultShortcuts(HKEY shellFolders, bool allUsers) {
+void RemoveDefaultShortcuts(HKEY shellFolders, bool allUsers, RemovalActions& actions) {
   const std::string link = std::string("\\") + product::kProductName + product::kLinkExtension;
   std::string folder;
   if (ReadText(shellFolders, ShellFolderValue(ShellFolder::Startup, allUsers), folder) && IsFullPath(folder))
-    DeletePath(folder + link);
+    DeletePath(folder + link, actions);
   if (ReadText(shellFolders, ShellFolderValue(ShellFolder::Desktop, allUsers), folder) && IsFullPath(folder))
-    DeletePath(folder + link);
+    DeletePath(folder + link, actions);
   if (ReadText(shellFolders, ShellFolderValue(ShellFolder::Programs, allUsers), folder) && IsFullPath(folder)) {
     const std::string group = folder + "\\" + product::kProductName + "\\";
     // Every file of a group under the product's name goes, also files that
     // the product did not make; subfolders keep it in place.
-    DeleteMatchingFiles(group, "*.*");
-    if (FitsPath(group)) RemoveDirectoryA(group.c_str());
+    DeleteMatchingFiles(group, "*.*", actions);
+    if (FitsPath(group)) actions.RemoveFolder(group);
   }
 }
 
-void RemoveFilesAndFolder(const std::string& folder) {
+void RemoveFilesAndFolder(const std::string& folder, RemovalActions& actions) {
   const std::string olderLog = folder + product::kOlderInstallLogName;
   const std::string log = folder + product::kInstallLogName;
   // Shortcuts and the recorded folders (the group) first, then the files.
-  RemoveLinksAndMadeDirs(olderLog);
-  RemoveLinksAndMadeDirs(log);
-  RemoveListedFiles(olderLog, folder, nullptr);
-  RemoveListedFiles(log, folder, nullptr);
+  const std::vector<std::string> programsFolders = GetProgramsFolders();
+  RemoveLinksAndMadeDirs(olderLog, programsFolders, actions);
+  RemoveLinksAndMadeDirs(log, programsFolders, actions);
+  RemoveListedFiles(olderLog, folder, nullptr, actions);
+  RemoveListedFiles(log, folder, nullptr, actions);
   // The install log goes; the older "install.log" is read but kept.
-  DeleteMatchingFiles(folder, product::kInstallLogName);
-  if (!IsRoot(folder) && FitsPath(folder)) RemoveDirectoryA(folder.c_str());
+  DeleteMatchingFiles(folder, product::kInstallLogName, actions);
+  if (!IsRoot(folder) && FitsPath(folder)) actions.RemoveFolder(folder);
 }
 
 }  // namespace
+
+void RemoveInstalledFiles(const std::string& installFolder, RemovalActions& actions) {
+  // A relative or empty folder would make the logs' names relative to the
+  // current folder, where nothing of the product is.
+  if (IsFullPath(installFolder)) RemoveFilesAndFolder(FolderPrefix(installFolder), actions);
+
+  // The default names in every scope, whatever the logs named: all users...
+  {
+    fw::UniqueKey shellFolders;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, product::kShellFoldersKey, 0, KEY_QUERY_VALUE, shellFolders.put()) ==
+        ERROR_SUCCESS)
+      RemoveDefaultShortcuts(shellFolders.get(), true, actions);
+  }
+  // ...and every loaded user profile.
+  char name[kRegTextBuffer];
+  for (DWORD index = 0; RegEnumKeyA(HKEY_USERS, index, name, sizeof name) == ERROR_SUCCESS; ++index) {
+    fw::UniqueKey profile;
+    if (RegOpenKeyExA(HKEY_USERS, name, 0, KEY_ALL_ACCESS, profile.put()) != ERROR_SUCCESS) continue;
+    fw::UniqueKey shellFolders;
+    if (RegOpenKeyExA(profile.get(), product::kShellFoldersKey, 0, KEY_ALL_ACCESS, shellFolders.put()) ==
+        ERROR_SUCCESS)
+      RemoveDefaultShortcuts(shellFolders.get(), false, actions);
+  }
+}
 
 void RunUninstallation(const std::string& installFolder) {
   // The install folder cannot be removed while it is the current folder, of
@@ -135,25 +160,5 @@ void RunUninstallation(const std::string& installFolder) {
 
   if (RestoreImageTypes()) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 
-  // A relative or empty folder would make the logs' names relative to the
-  // current folder, where nothing of the product is.
-  if (IsFullPath(installFolder)) RemoveFilesAndFolder(FolderPrefix(installFolder));
-
-  // The default names in every scope, whatever the logs named: all users...
-  {
-    fw::UniqueKey shellFolders;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, product::kShellFoldersKey, 0, KEY_QUERY_VALUE, shellFolders.put()) ==
-        ERROR_SUCCESS)
-      RemoveDefaultShortcuts(shellFolders.get(), true);
-  }
-  // ...and every loaded user profile.
-  char name[kRegTextBuffer];
-  for (DWORD index = 0; RegEnumKeyA(HKEY_USERS, index, name, sizeof name) == ERROR_SUCCESS; ++index) {
-    fw::UniqueKey profile;
-    if (RegOpenKeyExA(HKEY_USERS, name, 0, KEY_ALL_ACCESS, profile.put()) != ERROR_SUCCESS) continue;
-    fw::UniqueKey shellFolders;
-    if (RegOpenKeyExA(profile.get(), product::kShellFoldersKey, 0, KEY_ALL_ACCESS, shellFolders.put()) ==
-        ERROR_SUCCESS)
-      RemoveDefaultShortcuts(shellFolders.get(), false);
-  }
+  RemoveInstalledFiles(installFolder, SystemRemoval());
 }
