@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the checks of the shipped file, the
-# native portable core under the sanitizers (and its fuzzer), then the shipped
+# native portable core and package checker under the sanitizers (and their
+# fuzzers; the checker's tests read the win32 build's packages), then the shipped
 # 32-bit build under Wine: the test programs, the end-to-end scripts and the
 # window tests (under Xvfb) in a fresh 64-bit Windows prefix, where it runs
 # under WOW64, and the end-to-end scripts again in a fresh 32-bit Windows
@@ -26,7 +27,7 @@ step "build win32 (shipped, and what runs under Wine)" lm_build win32
 step "build native (sanitizers)" lm_build native
 
 step "shipped executable" ctest --test-dir "$LM_ROOT/build/win32" -L static --output-on-failure
-step "native tests (ASan/UBSan)" ctest --test-dir "$LM_ROOT/build/native" --output-on-failure
+step "native tests (ASan/UBSan): portable core, package checker" ctest --test-dir "$LM_ROOT/build/native" --output-on-failure
 
 run_wine_tests() {  # run_wine_tests SYSTEM FIRST_DISPLAY
   # Each run gets its own display, looked for from its own first number, so

@@ -5,7 +5,11 @@
 # LmShot6.exe of VERSION (a version the build made under fixtures/, or "none"
 # for the one without version information), the texts and help file, a
 # sub-folder of samples, a 64-bit-only file and a library that is placed only
-# where the system has none of its name. Prints nothing but errors.
+# where the system has none of its name. The package checker of the native
+# build (build/native/package_check, built when missing; the program
+# LM_PACKAGE_CHECK names instead, when set) then reads the package as setup
+# would, and the package fails when it finds an error. Prints nothing but
+# errors.
 set -euo pipefail
 
 die() { echo "make_package.sh: $*" >&2; exit 1; }
@@ -60,3 +64,21 @@ crlf "File Copy: LmShot6.exe" \
   "File Copy ind: LmShotFx.dll" \
   "File Del: LmShot6.exe.old" \
   > "$out/LmUnInst.log"
+
+# The package as setup will read it. "none" is made to be refused as damaged:
+# the checker lets that error pass, and no other.
+checker=${LM_PACKAGE_CHECK:-$root/build/native/package_check}
+if [ -z "${LM_PACKAGE_CHECK:-}" ] && [ ! -x "$checker" ]; then
+  source "$root/scripts/common.sh"
+  mkdir -p "$root/build"
+  # Two packages made at once build the checker once.
+  built=$( (flock 9; [ -x "$checker" ] || { lm_configure native && cmake --build "$root/build/native" \
+             --target package_check -j2; }) 9>"$root/build/.package_check.lock" 2>&1) \
+    || die "the package checker could not be built:
+$built"
+fi
+[ -x "$checker" ] || die "no package checker at $checker"
+allowed=()
+[ "$version" = none ] && allowed=(--allow no-version)
+report=$("$checker" "${allowed[@]}" "$out" 2>&1) || die "the package checker found errors in $out:
+$report"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/product.h"
 #include "framework/dialog.h"
 
 class CIntoDlg : public CDialog {
@@ -29,10 +30,9 @@ class CAgreementDlg : public CDialog {
  public:
   explicit CAgreementDlg(HWND parent);
 
-  // The most of "agreement.txt" the page shows: far beyond any licence a person
-  // reads, small enough for the box to take in at once. A longer file is shown
-  // up to its last line that fits.
-  static constexpr std::size_t kAgreementLimit = 1024 * 1024;
+  // The most of "agreement.txt" the page shows; a longer file is shown up to
+  // its last line that fits.
+  static constexpr std::size_t kAgreementLimit = product::kLargestAgreement;
 
   std::string AgreementText;
 
