@@ -69,18 +69,18 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-bool StaysInside(const std::string& spec) {
-  if (spec.empty() || IsPathSeparator(spec.front())) return false;
-  if (spec.find(':') != std::string::npos) return false;
+bool StaysInside(const std::string& name) {
+  if (name.empty() || IsPathSeparator(name.front())) return false;
+  if (name.find(':') != std::string::npos) return false;
   // A zero would end the name early for the system, after a check of the
   // whole; the other control characters are no part of any file name.
-  for (char c : spec)
+  for (char c : name)
     if (static_cast<unsigned char>(c) < 32) return false;
   std::string::size_type start = 0;
-  while (start <= spec.size()) {
+  while (start <= name.size()) {
     std::string::size_type end = start;
-    while (end < spec.size() && !IsPathSeparator(spec[end])) ++end;
-    const std::string part = spec.substr(start, end - start);
+    while (end < name.size() && !IsPathSeparator(name[end])) ++end;
+    const std::string part = name.substr(start, end - start);
     if (IsDotsAndBlanks(part) || IsDeviceName(part)) return false;
     start = end + 1;
   }

@@ -26,14 +26,14 @@ std::string FolderPrefix(const std::string& folder);
 // Folder + "\" + name, the separator left out when the folder already ends in one.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// A file specification or folder name taken from a manifest or an install log
+// A file name, pattern or folder name taken from a manifest or an install log
 // is used only when it names something inside the folder it is joined to: not
 // empty; no drive and no ":" anywhere (a drive, a stream); no "\" or "/" at its
 // start (the root, or a server); no part made of dots and blanks alone (".",
 // "..", "..." and the like, which the system may read as the folder or a
 // parent); no part that names a device (CON, NUL, COM1, LPT1, ...). Both
 // separators count.
-bool StaysInside(const std::string& spec);
+bool StaysInside(const std::string& name);
 
 // Length of the root of a path: 3 for "C:\", 2 for "C:", up to and including
 // the separator after the share for "\\server\share\", 1 for a leading

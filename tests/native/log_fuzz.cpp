@@ -87,15 +87,15 @@ bool ResolvesBelow(const std::string& path, const std::string& folder) {
 }
 
 // A name from a file line or a "Make Dir: " line, as replay and removal would use it.
-void CheckSpec(const std::string& spec) {
-  const bool accepted = StaysInside(spec);
-  Require(accepted == StaysInside(WithBackslashes(spec)));
+void CheckName(const std::string& name) {
+  const bool accepted = StaysInside(name);
+  Require(accepted == StaysInside(WithBackslashes(name)));
   if (!accepted) return;
-  Require(!spec.empty() && spec.find(':') == std::string::npos);
-  const std::string joined = JoinPath(kFolder, WithBackslashes(spec));
+  Require(!name.empty() && name.find(':') == std::string::npos);
+  const std::string joined = JoinPath(kFolder, WithBackslashes(name));
   Require(IsBelowFolder(joined, kFolder));
   Require(ResolvesBelow(joined, kFolder));
-  Require(ResolvesBelow(JoinPath(kFolder + "\\", spec), kFolder));
+  Require(ResolvesBelow(JoinPath(kFolder + "\\", name), kFolder));
 }
 
 // The full paths of "Made Dir: " and "Shell Link: " lines.
@@ -136,7 +136,7 @@ void CheckLine(const std::string& line) {
     Require(deleted.size() <= kept.size());
     Require(kept.find(deleted) != std::string::npos);
 
-    for (const std::string& name : {argument, parsed.Source, parsed.Destination, deleted}) CheckSpec(name);
+    for (const std::string& name : {argument, parsed.Source, parsed.Destination, deleted}) CheckName(name);
     CheckFullPath(argument);
   }
 }

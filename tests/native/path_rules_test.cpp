@@ -26,8 +26,8 @@ TEST(PathRules, WhichSpecificationsStayInside) {
       std::string("a\0..\\b", 6), std::string("ok\0", 3),                                  // a zero
       "COM\x13", "tab\there", "line\nfeed",                                                // control characters
   };
-  for (const std::string& spec : accepted) EXPECT_TRUE(StaysInside(spec)) << spec;
-  for (const std::string& spec : refused) EXPECT_FALSE(StaysInside(spec)) << spec;
+  for (const std::string& name : accepted) EXPECT_TRUE(StaysInside(name)) << name;
+  for (const std::string& name : refused) EXPECT_FALSE(StaysInside(name)) << name;
 }
 
 TEST(PathRules, FullPathsAndRoots) {

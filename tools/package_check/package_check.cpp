@@ -535,9 +535,9 @@ class Checker {
                   ", for the file name and places nothing: only the uninstaller drops a \" | \" note");
       return;
     }
-    const FileSpec spec = ParseFileSpec(argument);
-    if (spec.IsRenaming) CheckRenaming(line, prefix, spec);
-    else CheckPattern(line, prefix, spec.Source);
+    const FileSpec parsed = ParseFileSpec(argument);
+    if (parsed.IsRenaming) CheckRenaming(line, prefix, parsed);
+    else CheckPattern(line, prefix, parsed.Source);
   }
 
   // A name setup takes from this line only when it stays inside its folder.
@@ -549,32 +549,32 @@ class Checker {
     return false;
   }
 
-  void CheckRenaming(const ManifestLine& line, const char* prefix, const FileSpec& spec) {
-    if (spec.Source.empty() || spec.Destination.empty()) {
+  void CheckRenaming(const ManifestLine& line, const char* prefix, const FileSpec& parsed) {
+    if (parsed.Source.empty() || parsed.Destination.empty()) {
       AddLine(Severity::Error, "bad-name", line,
-              std::string("the renaming has no ") + (spec.Source.empty() ? "source" : "destination") +
+              std::string("the renaming has no ") + (parsed.Source.empty() ? "source" : "destination") +
                   " name: setup places nothing");
       return;
     }
-    if (!Inside(line, spec.Source, "the source name", "package folder") ||
-        !Inside(line, spec.Destination, "the destination name", "install folder"))
+    if (!Inside(line, parsed.Source, "the source name", "package folder") ||
+        !Inside(line, parsed.Destination, "the destination name", "install folder"))
       return;
-    if (HasWildcard(spec.Source) || HasWildcard(spec.Destination)) {
+    if (HasWildcard(parsed.Source) || HasWildcard(parsed.Destination)) {
       AddLine(Severity::Error, "bad-name", line,
-              "a renaming places one file and takes no wildcards (" + Quoted(spec.Source) + " > " +
-                  Quoted(spec.Destination) + "): setup places nothing");
+              "a renaming places one file and takes no wildcards (" + Quoted(parsed.Source) + " > " +
+                  Quoted(parsed.Destination) + "): setup places nothing");
       return;
     }
-    const std::optional<fs::path> source = package_.Find(spec.Source);
+    const std::optional<fs::path> source = package_.Find(parsed.Source);
     if (!source) {
-      AddLine(Severity::Error, "missing-source", line, Missing(spec.Source) + ": the line places nothing");
+      AddLine(Severity::Error, "missing-source", line, Missing(parsed.Source) + ": the line places nothing");
     } else if (!PackageFolder::IsFile(*source)) {
       AddLine(Severity::Error, "missing-source", line,
-              Quoted(spec.Source) + " is a folder in the package: setup places files only");
+              Quoted(parsed.Source) + " is a folder in the package: setup places files only");
     }
-    const bool madeFolder = FolderMade(line, FolderOf(spec.Destination));
+    const bool madeFolder = FolderMade(line, FolderOf(parsed.Destination));
     if (source && PackageFolder::IsFile(*source) && madeFolder) {
-      placements_.push_back({line, prefix, spec.Destination, *source});
+      placements_.push_back({line, prefix, parsed.Destination, *source});
       if (prefix == logprefix::kFileCopy) ++report_.PlacedFiles;
     }
   }

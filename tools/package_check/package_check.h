@@ -1,6 +1,6 @@
 // The package checker: what setup would make of a package folder, found
 // before the package ships. The manifest is read with setup's own reader and
-// reading rule and judged with setup's own prefixes, file specifications and
+// reading rule and judged with setup's own prefixes, file names and
 // path rules; the files setup needs beside it are looked at as setup looks at
 // them. Portable: no Win32 (the package folder is read as it lies on disk,
 // with names matched in any letter case, as the system matches them).
