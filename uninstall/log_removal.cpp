@@ -98,10 +98,11 @@ int DeleteMatchingFiles(const std::string& folder, const std::string& pattern) {
     if (name == "." || name == "..") continue;
     const std::string path = entryFolder + name;
     if (!FitsPath(path)) continue;
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      SetFileAttributesA(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-    }
+    // The search has read the attributes already; read-only and hidden are
+    // cleared where set, so that a plain file costs its deletion alone.
+    const DWORD attributes = data.dwFileAttributes;
+    const DWORD cleared = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    if (cleared != attributes) SetFileAttributesA(path.c_str(), cleared);
     if (DeleteFileA(path.c_str())) ++deleted;
   } while (FindNextFileA(find.get(), &data));
   return deleted;
