@@ -6,7 +6,10 @@
 //   copytree SOURCE DEST
 //
 // Copies every file below SOURCE to the same place below DEST (made when
-// missing), overwriting. Prints the number of files copied; exit code 0 when
+// missing), which is meant to be new: a file that is there already is not
+// overwritten and counts as a failure. That is also the cheaper copy where a
+// copy that may overwrite first opens its destination to see whether it is
+// the source (Wine does). Prints the number of files copied; exit code 0 when
 // every file was copied, 1 when any file or folder failed, 2 on misuse.
 #include <windows.h>
 
@@ -38,7 +41,7 @@ void CopyTree(const std::string& from, const std::string& to, Counts& counts) {
     const std::string dest = to + "\\" + name;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
       CopyTree(source, dest, counts);
-    else if (CopyFileA(source.c_str(), dest.c_str(), FALSE))
+    else if (CopyFileA(source.c_str(), dest.c_str(), TRUE))
       ++counts.files;
     else
       ++counts.failures;
