@@ -268,8 +268,8 @@ md=$bench/last-$files.md
   echo "| uninstall / rmdir | $(ratio "$(stat_of median "${t_uninstall[@]}")" "$(stat_of median "${t_rmdir[@]}")") |" \
     "$(paired t_uninstall t_rmdir) | 1.00x or less |"
   echo
-  echo "The uninstall includes the second its temporary copy waits, by design, before it touches"
-  echo "a file (so that the installed uninstaller has ended), and two program starts."
+  echo "The uninstall includes the second its temporary copy waits before it touches a file"
+  echo "(so that the installed uninstaller has ended), and two program starts."
   echo "Load average of the machine before and after: $load_before; $(cut -d' ' -f1-3 /proc/loadavg)."
 } > "$md"
 cp "$md" "$bench/last.md"
