@@ -13,10 +13,10 @@ namespace {
 
 constexpr char kSecondOldMark[] = "2";  // D + ".old" + "2"
 
-void ClearReadOnlyAndHidden(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesA(path.c_str(), attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+// `attributes` are the file's, as just read.
+void ClearReadOnlyAndHidden(const std::string& path, DWORD attributes) {
+  const DWORD kept = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  if (kept != attributes) SetFileAttributesA(path.c_str(), kept);
 }
 
 // Two spellings of one folder ("C:\Pkg", "c:\pkg\", "C:\x\..\Pkg", "C:\Pkg/")
@@ -28,6 +28,23 @@ std::string CanonicalFolder(const std::string& folder) {
   return full;
 }
 
+// The two folders of a placement, resolved once for all the files that go
+// from the one to the other.
+struct Folders {
+  std::string source;  // canonical, ending in "\"
+  std::string dest;    // canonical, ending in "\"
+  bool same = false;
+};
+
+bool ResolveFolders(const std::string& sourceFolder, const std::string& destFolder, Folders& folders) {
+  if (sourceFolder.empty() || destFolder.empty()) return false;
+  folders.source = CanonicalFolder(sourceFolder);
+  folders.dest = CanonicalFolder(destFolder);
+  if (folders.source.empty() || folders.dest.empty()) return false;
+  folders.same = EqualsNoCase(folders.source, folders.dest);
+  return true;
+}
+
 enum class InUse { FreedNow, Staged, Untouched };
 
 // D cannot be deleted, as a program holds it open: move it aside, or stage S
@@ -35,7 +52,10 @@ enum class InUse { FreedNow, Staged, Untouched };
 InUse ReplaceInUse(const std::string& source, const std::string& dest) {
   std::string aside = dest + product::kOldSuffix;
   bool asideUsable = FitsPath(aside);
-  if (asideUsable && fw::PathExists(aside) && !DeleteFileA(aside.c_str())) {
+  // The deletion says itself whether there was a leftover; only another
+  // failure needs a look at what is there.
+  if (asideUsable && !DeleteFileA(aside.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+      fw::PathExists(aside)) {
     ScheduleDeleteAtReboot(aside);
     aside += kSecondOldMark;
     asideUsable = FitsPath(aside);
@@ -64,21 +84,11 @@ bool IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-}  // namespace
-
-PlaceResult PlaceOneFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
-                       const char* newName) {
-  if (!StaysInside(name) || (newName != nullptr && !StaysInside(newName))) return PlaceResult::Failed;
-  if (sourceFolder.empty() || destFolder.empty()) return PlaceResult::Failed;
-  const std::string sourceDir = CanonicalFolder(sourceFolder);
-  const std::string destDir = CanonicalFolder(destFolder);
-  if (sourceDir.empty() || destDir.empty()) return PlaceResult::Failed;
-  const bool sameFolder = EqualsNoCase(sourceDir, destDir);
-  if (sameFolder && newName == nullptr) return PlaceResult::Placed;  // already in place
-
-  const std::string source = sourceDir + WithBackslashes(name);
-  const std::string dest = destDir + WithBackslashes(newName != nullptr ? newName : name);
-  if (!FitsPath(source) || !FitsPath(dest)) return PlaceResult::Failed;
+// After a copy that may not overwrite has failed: what is there decides. A
+// missing source or one that is a folder fails, and so does a folder in the
+// file's place; the file itself under another name needs nothing; another
+// file is deleted first, or moved aside or staged when it is in use.
+PlaceResult PlaceOverExisting(const std::string& source, const std::string& dest, bool sameFolder) {
   const DWORD sourceAttributes = GetFileAttributesA(source.c_str());
   if (sourceAttributes == INVALID_FILE_ATTRIBUTES || IsFolder(sourceAttributes)) return PlaceResult::Failed;
   const DWORD destAttributes = GetFileAttributesA(dest.c_str());
@@ -92,7 +102,7 @@ PlaceResult PlaceOneFile(const std::string& name, const std::string& sourceFolde
     if (sameFolder) {
       if (!DeleteFileA(dest.c_str())) return PlaceResult::Placed;
     } else {
-      ClearReadOnlyAndHidden(dest);
+      ClearReadOnlyAndHidden(dest, destAttributes);
       if (!DeleteFileA(dest.c_str())) {
         switch (ReplaceInUse(source, dest)) {
           case InUse::Untouched:
@@ -107,6 +117,32 @@ PlaceResult PlaceOneFile(const std::string& name, const std::string& sourceFolde
     }
   }
   return CopyFileA(source.c_str(), dest.c_str(), FALSE) ? PlaceResult::Placed : PlaceResult::Failed;
+}
+
+PlaceResult PlaceBetween(const Folders& folders, const std::string& name, const char* newName) {
+  if (folders.same && newName == nullptr) return PlaceResult::Placed;  // already in place
+
+  const std::string source = folders.source + WithBackslashes(name);
+  const std::string dest = folders.dest + WithBackslashes(newName != nullptr ? newName : name);
+  if (!FitsPath(source) || !FitsPath(dest)) return PlaceResult::Failed;
+  // A file new to the destination, the common case, costs one call. A copy
+  // that may not overwrite touches nothing that has the name, and it opens
+  // the source before it makes the destination, so a missing source or one
+  // that is a folder leaves the destination as it was. Only its failure
+  // needs a closer look; an existence test before it would ask the file
+  // system what the copy finds out anyway.
+  if (CopyFileA(source.c_str(), dest.c_str(), TRUE)) return PlaceResult::Placed;
+  return PlaceOverExisting(source, dest, folders.same);
+}
+
+}  // namespace
+
+PlaceResult PlaceOneFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
+                       const char* newName) {
+  if (!StaysInside(name) || (newName != nullptr && !StaysInside(newName))) return PlaceResult::Failed;
+  Folders folders;
+  if (!ResolveFolders(sourceFolder, destFolder, folders)) return PlaceResult::Failed;
+  return PlaceBetween(folders, name, newName);
 }
 
 BOOL PlaceFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
@@ -140,11 +176,14 @@ int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFold
     dest = JoinPath(destFolder, relative.substr(0, slash));
   }
 
+  // Both folders are the same for every match: resolved once.
+  Folders folders;
+  if (!ResolveFolders(source, dest, folders)) return 0;
   int placed = 0;
   do {
     const std::string found = entry.cFileName;
     if (found == "." || found == ".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    const PlaceResult result = PlaceOneFile(found, source, dest, nullptr);
+    const PlaceResult result = StaysInside(found) ? PlaceBetween(folders, found, nullptr) : PlaceResult::Failed;
     // A file staged for the restart is as good as placed for the files after it.
     if (result == PlaceResult::Failed) break;
     if (result == PlaceResult::Placed) ++placed;

@@ -31,16 +31,13 @@ namespace {
 
 class PreviewActions : public RemovalActions {
  public:
-  bool RemoveFile(const std::string& path, bool evenReadOnly) override {
-    if (Gone(path)) return false;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-    // DeleteFileA refuses a read-only file, and one that another program
-    // holds open without sharing its deletion.
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && !evenReadOnly) return false;
-    if (!CanBeDeleted(path, 0)) return false;
-    Note(IsShortcutPath(path) ? "shortcut" : "file", path);
-    return true;
+  bool RemoveFile(const std::string& path) override {
+    // DeleteFileA refuses a read-only file.
+    return Remove(path, GetFileAttributesA(path.c_str()), false);
+  }
+
+  bool RemoveFoundFile(const std::string& path, unsigned long attributes) override {
+    return Remove(path, attributes, true);
   }
 
   bool RemoveFolder(const std::string& path) override {
@@ -62,6 +59,17 @@ class PreviewActions : public RemovalActions {
   }
 
  private:
+  bool Remove(const std::string& path, DWORD attributes, bool evenReadOnly) {
+    if (Gone(path)) return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && !evenReadOnly) return false;
+    // DeleteFileA also refuses a file that another program holds open without
+    // sharing its deletion.
+    if (!CanBeDeleted(path, 0)) return false;
+    Note(IsShortcutPath(path) ? "shortcut" : "file", path);
+    return true;
+  }
+
   static std::string WithoutTrailingSeparator(std::string path) {
     while (path.size() > 1 && IsPathSeparator(path.back())) path.pop_back();
     return path;
@@ -99,7 +107,7 @@ int main(int argc, char** argv) {
   }
   PreviewActions actions;
   // The temporary copy deletes the installed uninstaller before it removes the rest.
-  actions.RemoveFile(JoinPath(folder, product::kUninstallerExe + 1), false);
+  actions.RemoveFile(JoinPath(folder, product::kUninstallerExeName));
   RemoveInstalledFiles(folder, actions);
   return 0;
 }

@@ -19,12 +19,10 @@ const std::string* ProgramsFolderAbove(const std::string& folder, const std::vec
 
 class SystemActions : public RemovalActions {
  public:
-  bool RemoveFile(const std::string& path, bool evenReadOnly) override {
-    if (evenReadOnly) {
-      const DWORD attributes = GetFileAttributesA(path.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesA(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-    }
+  bool RemoveFile(const std::string& path) override { return DeleteFileA(path.c_str()) != FALSE; }
+  bool RemoveFoundFile(const std::string& path, unsigned long attributes) override {
+    const DWORD cleared = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    if (cleared != attributes) SetFileAttributesA(path.c_str(), cleared);
     return DeleteFileA(path.c_str()) != FALSE;
   }
   bool RemoveFolder(const std::string& path) override { return RemoveDirectoryA(path.c_str()) != FALSE; }
@@ -47,7 +45,7 @@ void RemoveLinksAndMadeDirs(const std::string& logPath, const std::vector<std::s
   // Shortcuts first, so that their folders can be empty when the folder lines come.
   while (log.NextLine(line)) {
     if (MatchPrefix(line, logprefix::kShellLink, argument) && IsShortcutPath(argument)) {
-      actions.RemoveFile(argument, false);
+      actions.RemoveFile(argument);
     }
   }
   log.Rewind();
@@ -118,7 +116,9 @@ int DeleteMatchingFiles(const std::string& folder, const std::string& pattern, R
     if (name == "." || name == "..") continue;
     const std::string path = entryFolder + name;
     if (!FitsPath(path)) continue;
-    if (actions.RemoveFile(path, true)) ++deleted;
+    // The search has read the attributes already: a plain file costs its
+    // deletion alone.
+    if (actions.RemoveFoundFile(path, data.dwFileAttributes)) ++deleted;
   } while (FindNextFileA(find.get(), &data));
   return deleted;
 }

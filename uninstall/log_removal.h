@@ -11,9 +11,11 @@
 class RemovalActions {
  public:
   virtual ~RemovalActions() = default;
-  // Deletes a file; `evenReadOnly` clears its read-only and hidden
-  // attributes first. True when it went.
-  virtual bool RemoveFile(const std::string& path, bool evenReadOnly) = 0;
+  // Deletes a file as DeleteFileA does: a read-only one stays. True when it went.
+  virtual bool RemoveFile(const std::string& path) = 0;
+  // Deletes a file that a folder search found with `attributes`, read-only
+  // and hidden ones too (those two are cleared first). True when it went.
+  virtual bool RemoveFoundFile(const std::string& path, unsigned long attributes) = 0;
   // Removes a folder that is empty. True when it went.
   virtual bool RemoveFolder(const std::string& path) = 0;
 };

@@ -88,7 +88,7 @@ bool RestoreImageTypes() {
 }
 
 void DeletePath(const std::string& path, RemovalActions& actions) {
-  if (FitsPath(path)) actions.RemoveFile(path, false);
+  if (FitsPath(path)) actions.RemoveFile(path);
 }
 
 // The shortcuts and the program group under their default names in one scope.
