@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/handles.h"
+
 namespace {
 
 struct Counts {
@@ -29,8 +31,8 @@ void CopyTree(const std::string& from, const std::string& to, Counts& counts) {
     return;
   }
   WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA((from + "\\*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) {
+  fw::UniqueFind find(FindFirstFileA((from + "\\*").c_str(), &entry));
+  if (!find) {
     ++counts.failures;
     return;
   }
@@ -45,8 +47,7 @@ void CopyTree(const std::string& from, const std::string& to, Counts& counts) {
       ++counts.files;
     else
       ++counts.failures;
-  } while (FindNextFileA(find, &entry));
-  FindClose(find);
+  } while (FindNextFileA(find.get(), &entry));
 }
 
 }  // namespace
