@@ -110,6 +110,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 ok() { echo "ok - $*"; }
 # check DESCRIPTION COMMAND...: the command must succeed
 check() { local d=$1; shift; if "$@"; then ok "$d"; else fail "$d"; fi; }
+# holds_line TEXT LINE...: TEXT has a line equal to one of the LINEs. Texts are
+# compared as they are: no character of a LINE stands for another.
+holds_line() {
+  local text=$1; shift
+  local args=() line
+  for line in "$@"; do args+=(-e "$line"); done
+  grep -qxF "${args[@]}" <<<"$text"
+}
 
 # Paths on C: are translated here (a Wine program start costs half a second);
 # others by winepath.
@@ -201,6 +209,16 @@ tree_digest() {
   (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort &&
      find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
 }
+
+# --- the program's texts --------------------------------------------------------
+
+VENDOR_URL=$(sed -n 's/^LM_VENDOR_URL:STRING=//p' "$LM_BUILD/CMakeCache.txt")
+# As the window driver writes them: \n for a line feed.
+UNINSTALL_QUESTION='This will completely uninstall Lumishot 6.\nDo you want to continue?'    # string 5
+UNINSTALLED_NOTICE='Lumishot 6 has been completely uninstalled from this computer.'           # string 20
+DAMAGED_NOTICE="This setup files are damaged, installation aborted.\n\nPlease download the product again from $VENDOR_URL and re-try the setup."  # string 18
+# ok_only BOX: the box's default button is OK (id 1; Windows gives a lone OK button id 2)
+ok_only() { holds_line "$1" 'control 1 Button visible default OK' 'control 2 Button visible default OK'; }
 
 # --- the product as installed -------------------------------------------------
 
