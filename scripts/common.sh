@@ -27,9 +27,10 @@ lm_build() {
   cmake --build "$LM_ROOT/build/$1" -j2 -- -k 0
 }
 
-# lm_fresh_prefix DIR SYSTEM: a new Wine prefix in DIR with a persistent
-# wineserver. SYSTEM is wow64 (64-bit Windows, where the 32-bit program runs
-# under WOW64) or win32 (32-bit Windows).
+# lm_fresh_prefix DIR SYSTEM: a new Wine prefix in DIR (made by new-prefix.sh,
+# with profile folders of its own) and a persistent wineserver. SYSTEM is wow64
+# (64-bit Windows, where the 32-bit program runs under WOW64) or win32 (32-bit
+# Windows).
 lm_fresh_prefix() {
   export WINEPREFIX=$1
   case $2 in
@@ -42,8 +43,7 @@ lm_fresh_prefix() {
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
   fi
-  "$LM_WINE" wineboot --init >/dev/null 2>&1
-  wineserver -w
+  "$LM_ROOT/scripts/new-prefix.sh" || return 1
   # Started before any program, and waited for (it detaches itself once it
   # serves): a program that came first would start a server of its own that
   # ends when idle, and the next program's new session would count as a

@@ -51,6 +51,7 @@ tr -d '\r' < "$dir/LmUnInst.log" | sed 's/^/   /'
 title "Shortcuts, as lnkinfo reads them"
 sed -n 's/^Shell Link: //p' "$dir/LmUnInst.log" | tr -d '\r' | while IFS= read -r link; do
   echo "$link"
+  echo "   File: $(realpath -e "$(unix_path "$link")" 2>/dev/null || echo "(missing)")"
   lnkinfo "$(unix_path "$link")" 2>/dev/null | grep -E $'^\t(Local path|Working directory|Description)' | sed 's/^\t/   /'
 done
 

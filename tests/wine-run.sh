@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Runs a Windows test program under Wine, in the test run's own prefix (made
-# here on first use when the run's script has not made it).
+# here on first use, as scripts/new-prefix.sh makes it, when the run's script
+# has not made it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 : "${LM_WINE:=wine}"
 : "${WINEPREFIX:=${LM_BUILD:-$here/../build}/wineprefix}"
 export WINEPREFIX WINEDEBUG=${WINEDEBUG:--all}
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# A program that comes while another makes the prefix waits until it is done
+# (wineboot writes system.reg long before).
+if [ ! -f "$WINEPREFIX/system.reg" ] || [ -e "$WINEPREFIX.lock" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    [ -f "$WINEPREFIX/system.reg" ] || "$LM_WINE" wineboot --init >/dev/null 2>&1
+    [ -f "$WINEPREFIX/system.reg" ] || LM_WINE=$LM_WINE "$here/../scripts/new-prefix.sh"
   ) 9>"$WINEPREFIX.lock"
 fi
 # Which system the prefix stands for, for the tests that expect what only one shows.

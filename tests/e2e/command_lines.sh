@@ -75,7 +75,7 @@ cp "$pkg/setup.exe" "$root/uni1.exe"
 record_browser "$browsed"
 (cd "$root/cwd" && W "$root/uni1.exe" -delself LmUnInst.exe) & pid=$!
 box=$(driver wait "Lumishot Setup" 30000) || fail "-delself LmUnInst.exe: no closing message"
-grep -qx 'text: Lumishot 6 has been completely uninstalled from this computer.' <<<"$box" || fail "closing text: $box"
+holds_line "$box" "text: $UNINSTALLED_NOTICE" || fail "closing text: $box"
 [ -z "$(installed_path)" ] || fail "the closing message came, but the product's keys are still there"
 driver click "Lumishot Setup" 2 >/dev/null || driver click "Lumishot Setup" 1 >/dev/null
 rc=0; wait $pid || rc=$?
@@ -106,7 +106,7 @@ cp "$pkg"/* "$long/" 2>/dev/null || true
 (cd "$long" && W "$long/setup.exe") & pid=$!
 box=$(driver wait "Lumishot Setup" 30000) || fail "setup.exe in a deep folder showed nothing"
 screenshot long-path-setup
-grep -q '^text: This setup files are damaged' <<<"$box" || fail "setup.exe in a deep folder asked: $box"
+holds_line "$box" "text: $DAMAGED_NOTICE" || fail "setup.exe in a deep folder asked: $box"
 driver click "Lumishot Setup" 1 >/dev/null || driver click "Lumishot Setup" 2 >/dev/null
 rc=0; wait $pid || rc=$?
 pid=

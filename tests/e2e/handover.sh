@@ -24,7 +24,7 @@ new=$(comm -13 <(echo "$before") <(copies))
 [ "$(echo "$new" | grep -c .)" = 1 ] || fail "expected one new uni*.tmp copy, found: $new"
 ok "one temporary copy $new was made"
 cmp -s "$temp/$new" "$LM_BUILD/setup.exe" || fail "the copy is not the program"
-pending_renames | grep -qi "$new" || fail "the copy is not registered for deletion at restart"
+pending_renames | grep -qiF -- "$new" || fail "the copy is not registered for deletion at restart"
 ok "the copy is registered for deletion at restart"
 check "the copy still exists before the restart" test -e "$temp/$new"
 restart_windows
@@ -37,10 +37,9 @@ before=$(copies)
 W "$folder/LmUnInst.exe" & pid=$!
 box=$(driver wait "Lumishot Setup" 20000) || fail "no confirmation box"
 screenshot uninstall-confirmation
-grep -qx 'text: This will completely uninstall Lumishot 6.\\nDo you want to continue?' <<<"$box" \
-  || fail "confirmation text: $box"
-grep -Eq '^control 6 Button visible &?Yes$' <<<"$box" || fail "no Yes button: $box"
-grep -Eq '^control 7 Button visible default &?No$' <<<"$box" || fail "No is not the default button: $box"
+holds_line "$box" "text: $UNINSTALL_QUESTION" || fail "confirmation text: $box"
+holds_line "$box" 'control 6 Button visible &Yes' || fail "no Yes button: $box"
+holds_line "$box" 'control 7 Button visible default &No' || fail "No is not the default button: $box"
 ok "the confirmation asks with Yes and No, No the default"
 driver click "Lumishot Setup" 7 >/dev/null
 wait $pid || true
@@ -55,8 +54,8 @@ driver click "Lumishot Setup" 6 >/dev/null
 wait $pid || true
 box=$(driver wait "Lumishot Setup" 20000) || fail "no closing message"
 screenshot uninstall-done
-grep -qx 'text: Lumishot 6 has been completely uninstalled from this computer.' <<<"$box" || fail "closing text: $box"
-grep -Eq '^control (1|2) Button visible default OK$' <<<"$box" || fail "closing box is not OK-only: $box"
+holds_line "$box" "text: $UNINSTALLED_NOTICE" || fail "closing text: $box"
+ok_only "$box" || fail "closing box is not OK-only: $box"
 check "the installed uninstaller is gone when the closing message shows" test ! -e "$folder/LmUnInst.exe"
 driver click "Lumishot Setup" 2 >/dev/null || driver click "Lumishot Setup" 1 >/dev/null
 wait_for 20 temp_copy_ended || fail "the temporary copy did not end"

@@ -1,9 +1,84 @@
 # Helpers of the end-to-end scripts: run Windows programs in the test prefix,
 # translate paths, drive windows, check results. Sourced, not run.
+#
+# A script that fails (through fail, check, or any command that stops it)
+# first ends every program it started that still runs, and the boxes they
+# show with them, then runs its own clean-up, set as usual with
+# "trap COMMAND EXIT": a box left open would keep its program, and the test,
+# running until CTest's time-out.
 set -euo pipefail
 : "${LM_WINE:?}" "${LM_BUILD:?}" "${LM_SOURCE:?}"
 export WINEPREFIX=${WINEPREFIX:-$LM_BUILD/wineprefix}
 export WINEDEBUG=-all
+
+# Every program the script starts, and every program those start, carries this
+# mark in its environment (Wine hands the environment on to the processes that
+# a Windows program creates, which Unix sees as nobody's children). It tells
+# them from another script's, and from the GoogleTest programs that run beside
+# in the same prefix.
+export LM_SCRIPT_RUN="$$.$EPOCHREALTIME"
+
+# script_programs: the Unix process ids of this script's programs that run in
+# this prefix. Wine's processes that serve the whole prefix (the desktop,
+# services, devices) stay, although one of ours may have started them.
+script_programs() {
+  local environ pid command image
+  for environ in $(grep -lzxF "LM_SCRIPT_RUN=$LM_SCRIPT_RUN" /proc/[0-9]*/environ 2>/dev/null); do
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$environ" 2>/dev/null &&
+      grep -qzxF WINELOADERNOEXEC=1 "$environ" 2>/dev/null || continue  # Wine's programs, not shells
+    pid=${environ#/proc/}; pid=${pid%/environ}
+    command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || continue
+    image=${command%% *}; image=${image##*[\\/]}
+    case ${image,,} in explorer.exe|services.exe|winedevice.exe|plugplay.exe|svchost.exe|rpcss.exe) continue ;; esac
+    echo "$pid"
+  done
+}
+running_pids() {  # running_pids PID...: true while one of them runs (a zombie has ended)
+  local pid
+  for pid in "$@"; do
+    [ -e "/proc/$pid" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null && return 0
+  done
+  return 1
+}
+# end_script_programs: kills them, with their windows; again while one that
+# was starting another leaves a new one. Bounded: never more than a few seconds.
+end_script_programs() {
+  local round pids pid
+  for round in 1 2 3; do
+    pids=$(script_programs)
+    [ -n "$pids" ] || break
+    for pid in $pids; do
+      echo "ending $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)(process $pid), left running by the script" >&2
+    done
+    kill -KILL $pids 2>/dev/null || true
+    local limit=$(( $(date +%s) + 5 ))
+    while running_pids $pids && [ "$(date +%s)" -lt "$limit" ]; do sleep 0.1; done
+  done
+  # The window driver may have been one of them: later requests start their own.
+  if [ -n "${LM_DRIVER_IN:-}" ]; then
+    exec {LM_DRIVER_IN}>&- {LM_DRIVER_OUT}<&-
+    LM_DRIVER_IN= LM_DRIVER_OUT=
+  fi
+}
+
+# The script's own clean-up: a trap set before this file was sourced, or one
+# set afterwards with "trap COMMAND EXIT", which lands here.
+LM_EXIT_CLEANUP=
+if lm_prior_trap=$(builtin trap -p EXIT) && [ -n "$lm_prior_trap" ]; then
+  eval "lm_prior_trap=($lm_prior_trap)"
+  LM_EXIT_CLEANUP=${lm_prior_trap[2]}
+fi
+unset lm_prior_trap
+trap() {
+  if [ $# = 2 ] && { [ "$2" = EXIT ] || [ "$2" = 0 ]; } && [ "$BASHPID" = $$ ]; then
+    case $1 in -) LM_EXIT_CLEANUP= ;; *) LM_EXIT_CLEANUP=$1 ;; esac
+  else
+    builtin trap "$@"
+  fi
+}
+# (The clean-up runs outside a function: bash stumbles when errexit ends a
+# function inside an exit trap.)
+builtin trap '[ $? = 0 ] || end_script_programs; eval "$LM_EXIT_CLEANUP"' EXIT
 
 W() { "$LM_SOURCE/tests/wine-run.sh" "$@"; }
 
@@ -35,6 +110,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 ok() { echo "ok - $*"; }
 # check DESCRIPTION COMMAND...: the command must succeed
 check() { local d=$1; shift; if "$@"; then ok "$d"; else fail "$d"; fi; }
+# holds_line TEXT LINE...: TEXT has a line equal to one of the LINEs. Texts are
+# compared as they are: no character of a LINE stands for another.
+holds_line() {
+  local text=$1; shift
+  local args=() line
+  for line in "$@"; do args+=(-e "$line"); done
+  grep -qxF "${args[@]}" <<<"$text"
+}
 
 # Paths on C: are translated here (a Wine program start costs half a second);
 # others by winepath.
@@ -126,6 +209,16 @@ tree_digest() {
   (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort &&
      find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
 }
+
+# --- the program's texts --------------------------------------------------------
+
+VENDOR_URL=$(sed -n 's/^LM_VENDOR_URL:STRING=//p' "$LM_BUILD/CMakeCache.txt")
+# As the window driver writes them: \n for a line feed.
+UNINSTALL_QUESTION='This will completely uninstall Lumishot 6.\nDo you want to continue?'    # string 5
+UNINSTALLED_NOTICE='Lumishot 6 has been completely uninstalled from this computer.'           # string 20
+DAMAGED_NOTICE="This setup files are damaged, installation aborted.\n\nPlease download the product again from $VENDOR_URL and re-try the setup."  # string 18
+# ok_only BOX: the box's default button is OK (id 1; Windows gives a lone OK button id 2)
+ok_only() { holds_line "$1" 'control 1 Button visible default OK' 'control 2 Button visible default OK'; }
 
 # --- the product as installed -------------------------------------------------
 

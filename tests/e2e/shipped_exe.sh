@@ -8,7 +8,7 @@ set -euo pipefail
 exe=$1
 fail() { echo "FAIL: $*"; exit 1; }
 
-file "$exe" | grep -q 'PE32 executable (GUI) Intel 80386' || fail "not a PE32 GUI i386 file: $(file "$exe")"
+file "$exe" | grep -qF 'PE32 executable (GUI) Intel 80386' || fail "not a PE32 GUI i386 file: $(file "$exe")"
 
 # Libraries the system always takes from its own folder (its known libraries),
 # and the common controls, which the manifest takes from the system's
@@ -26,15 +26,15 @@ for type in 6 16 24; do  # string table, version information, manifest
   grep -q -- "--type=$type " <<<"$resources" || fail "no resource of type $type"
 done
 manifest=$(wrestool -x --raw --type=24 "$exe" | tr -d '\r\n')
-grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" \
+grep -qF 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" \
   || fail "manifest does not ask for common controls 6"
-grep -Eq '<requestedExecutionLevel level="requireAdministrator" uiAccess="false" */>' <<<"$manifest" \
+grep -qF '<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>' <<<"$manifest" \
   || fail "manifest does not ask for administrator rights: $manifest"
 # Stripped: no debug sections and no symbol table.
 sections=$(i686-w64-mingw32-objdump -h "$exe" | awk '$1 ~ /^[0-9]+$/ {print $2}')
 ! grep -q '^\.debug' <<<"$sections" || fail "debug sections left: $(grep '^\.debug' <<<"$sections" | xargs)"
 header=$(i686-w64-mingw32-objdump -p "$exe")
-grep -q 'symbols stripped' <<<"$header" || fail "the symbol table was not stripped"
+grep -qF 'symbols stripped' <<<"$header" || fail "the symbol table was not stripped"
 # Small: one header of the C++ streams, say, would bring the locale machinery
 # and triple it.
 size=$(stat -c %s "$exe")

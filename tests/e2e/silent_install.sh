@@ -11,7 +11,7 @@ make_package "$pkg" 6.10.3.1
 # What runs here is the file we ship, byte for byte.
 shipped=$LM_SOURCE/build/win32/setup.exe
 cmp -s "$pkg/setup.exe" "$shipped" || fail "the package's setup.exe is not the shipped $shipped"
-file "$pkg/setup.exe" | grep -q 'PE32 executable (GUI) Intel 80386' || fail "setup.exe is not a 32-bit program"
+file "$pkg/setup.exe" | grep -qF 'PE32 executable (GUI) Intel 80386' || fail "setup.exe is not a 32-bit program"
 ok "the package's setup.exe is the shipped 32-bit build/win32/setup.exe"
 # A copy into a sub-folder whose "Make Dir: " line comes later finds no folder.
 printf 'File Copy: Later\\note.txt\r\nMake Dir: Later\r\n' >> "$pkg/LmUnInst.log"
@@ -69,7 +69,7 @@ product_lnk=$(lnk "$group_win\\Lumishot 6.lnk")
 for name in 'Lumishot 6 Help:LmShot6Man.chm' 'Read about Lumishot 6:readme.txt' 'Uninstall Lumishot 6:LmUnInst.exe'; do
   info=$(lnk "$group_win\\${name%%:*}.lnk")
   [ "$(field 'Local path' <<<"$info")" = "$install_dir_win\\${name#*:}" ] || fail "${name%%:*} target: $info"
-  ! grep -q 'Working directory' <<<"$info" || fail "${name%%:*} has a working folder: $info"
+  ! grep -qF 'Working directory' <<<"$info" || fail "${name%%:*} has a working folder: $info"
 done
 desk=$(lnk "$desktop_win\\Lumishot 6.lnk")
 [ "$(field 'Working directory' <<<"$desk")" = '%APPDATA%' ] || fail "desktop shortcut: $desk"
@@ -88,7 +88,7 @@ check_value "$UNINSTALL_KEY" DisplayName 'Lumishot 6'
 check_value "$UNINSTALL_KEY" DisplayVersion 6.10.03
 check_value "$UNINSTALL_KEY" Publisher 'Orvantic Technology LLC'
 check_value "$UNINSTALL_KEY" UninstallString "\"$install_dir_win\\LmUnInst.exe\""
-check_value "$UNINSTALL_KEY" URLInfoAbout "$(sed -n 's/^LM_VENDOR_URL:STRING=//p' "$LM_BUILD/CMakeCache.txt")"
+check_value "$UNINSTALL_KEY" URLInfoAbout "$VENDOR_URL"
 ok "nine registry values under HKLM, REG_SZ, DisplayVersion 6.10.03, UninstallString quoted"
 if [ "$LM_WINE_SYSTEM" = wow64 ]; then
   # A 32-bit program's HKLM\SOFTWARE is the 32-bit view; 64-bit programs see

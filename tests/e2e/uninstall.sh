@@ -77,13 +77,12 @@ install_product
 regedit_apply '[HKEY_CLASSES_ROOT\.png]' "@=$(regedit_text "$product_handler")" "\"LmShotOld\"=$(regedit_text "$png_before")"
 (cd "$dir" && W LmUnInst.exe) & pid=$!
 box=$(driver wait "Lumishot Setup" 20000) || fail "no confirmation box"
-grep -qx 'text: This will completely uninstall Lumishot 6.\\nDo you want to continue?' <<<"$box" \
-  || fail "confirmation text: $box"
+holds_line "$box" "text: $UNINSTALL_QUESTION" || fail "confirmation text: $box"
 driver click "Lumishot Setup" 6 >/dev/null
 wait $pid || true
 box=$(driver wait "Lumishot Setup" 30000) || fail "no closing message"
 screenshot uninstall-removed
-grep -qx 'text: Lumishot 6 has been completely uninstalled from this computer.' <<<"$box" || fail "closing text: $box"
+holds_line "$box" "text: $UNINSTALLED_NOTICE" || fail "closing text: $box"
 # The closing box comes after the removal.
 [ ! -e "$dir" ] || fail "the install folder is still there: $(cd "$dir" && find . -mindepth 1)"
 for link in "${links[@]}" "$group_win"; do [ ! -e "$(unix_path "$link")" ] || fail "still there: $link"; done

@@ -53,7 +53,7 @@ $(diff <(echo "$expected") <(echo "$removed") | sed 's/^</listed only:/; s/^>/re
 
 round "user file" -autostart
 ! grep -qFx "folder $install_dir_win" <<<"$listed" || fail "a folder that keeps a file of the user's is listed"
-grep -qi '^shortcut .*\\Startup\\Lumishot 6\.lnk$' <<<"$listed" || fail "the Startup shortcut is not listed"
+holds_line "$listed" "shortcut $(shell_folder_win HKLM 'Common Startup')\\Lumishot 6.lnk" || fail "the Startup shortcut is not listed"
 rm -rf "$dir"
 round "plain"
 grep -qFx "folder $install_dir_win" <<<"$listed" || fail "the emptied install folder is not listed"

@@ -34,7 +34,7 @@ cp "$programs/My Tools/Lumishot 6.lnk" "$(unix_path "$startup_win")/Lumishot 6.l
 log=$folder/LmUnInst.log
 sed -i "s/\\\\Programs\\\\Lumishot 6/\\\\Programs\\\\My Tools/" "$log"
 printf 'Shell Link: %s\r\n' "$programs_win\\My Tools\\Old Extra.lnk" "$startup_win\\Lumishot 6.lnk" >> "$log"
-grep -q 'My Tools\\Lumishot 6.lnk' "$log" || fail "could not prepare the old install log"
+grep -qF 'My Tools\Lumishot 6.lnk' "$log" || fail "could not prepare the old install log"
 
 (cd "$new" && W setup.exe -s) || fail "installing 6.10.3.2"
 
@@ -55,7 +55,7 @@ expected_head=$(tr -d '\r' < "$new/LmUnInst.log")
 actual=$(tr -d '\r' < "$log")
 [ "${actual:0:${#expected_head}}" = "$expected_head" ] || fail "the install log does not begin with the new manifest"
 grep -qxF "Made Dir: $programs_win\\My Tools" <<<"$actual" || fail "no Made Dir line for My Tools: $actual"
-! grep -q 'Old Extra' <<<"$actual" || fail "the old install log's lines survived"
+! grep -qF 'Old Extra' <<<"$actual" || fail "the old install log's lines survived"
 ok "the install log is the new manifest, the group and the new shortcuts"
 
 # The same version again, silently: installed all the same, without a question.
@@ -73,9 +73,9 @@ version_question() {  # version_question PACKAGE EXPECTED_TEXT
   (cd "$1" && W setup.exe) & local pid=$!
   local box
   box=$(driver wait "Lumishot Setup" 30000) || fail "no version question"
-  grep -qxF "text: $2" <<<"$box" || fail "version question: $box"
-  grep -Eq '^control 6 Button visible default &?Yes$' <<<"$box" || fail "Yes is not the default: $box"
-  grep -Eq '^control 7 Button visible &?No$' <<<"$box" || fail "no No button: $box"
+  holds_line "$box" "text: $2" || fail "version question: $box"
+  holds_line "$box" 'control 6 Button visible default &Yes' || fail "Yes is not the default: $box"
+  holds_line "$box" 'control 7 Button visible &No' || fail "no No button: $box"
   driver click "Lumishot Setup" 7 >/dev/null
   wait $pid || true
 }

@@ -16,7 +16,6 @@
 # scripts/refresh-screens.sh).
 source "$(dirname "$0")/lib.sh"
 
-url=$(sed -n 's/^LM_VENDOR_URL:STRING=//p' "$LM_BUILD/CMakeCache.txt")
 pkg=$LM_WORK/e2e-wizard/pkg
 browsed=$LM_WORK/e2e-wizard/browsed.txt
 work_win='C:\WizardTest'
@@ -35,6 +34,11 @@ string_19='This folder already contains a previous copy of Lumishot 6. To upgrad
 string_23='Error: Please enter a valid group name, minimum 3 letters'
 string_24='Error: Can not install shortcuts into this group, please select a different name.'
 template_note='To install into a different folder, Click Browse, and select another one.'
+version_lines='Lumishot ver. 6.10.03 Beta 1\nOrvantic Technology LLC\nAll rights reserved. Licensed, not sold.'
+current_user='Install for the Current User only'
+all_users='Install for All Users of this computer (you should be an Administrator to install that way)'
+autostart='Auto-start Lumishot when Windows starts'
+desktop_icon='Add Lumishot icon to the desktop'
 
 cleanup() {
   driver close "$PRODUCT_WINDOW" 1001 >/dev/null 2>&1 || true
@@ -77,11 +81,17 @@ finish_setup() {
 }
 # page CAPTION ID TEXT: wait until the control shows TEXT; keep the dump in $shown
 page() { shown=$(driver waittext "$1" "$2" "$3" 15000) || fail "no '$3' in control $2 of '$1': $(driver dump "$1")"; }
-# has LINE_REGEX: the last dump holds such a line
-has() { grep -Eq -- "^$1\$" <<<"$shown" || fail "no line '$1' in:
+# has LINE: the last dump holds that line
+has() { holds_line "$shown" "$1" || fail "no line '$1' in:
 $shown"; }
-lacks() { ! grep -Eq -- "^$1\$" <<<"$shown" || fail "unexpected line '$1' in:
-$shown"; }
+# picture visible|hidden: the frame's picture in the last dump (a bitmap: its
+# text is whatever the system keeps of the template's resource number)
+picture() {
+  local line
+  while IFS= read -r line; do [[ $line == "control 1002 Static $1 "* ]] && return 0; done <<<"$shown"
+  fail "the picture is not $1 in:
+$shown"
+}
 control_text() {
   sed -En "s/^control $1 [^ ]+ visible( (disabled|default|checked|unchecked))* (.*)\$/\\3/p" <<<"$shown" | head -1
 }
@@ -91,8 +101,8 @@ box() { page "$FRAME" 65535 "$1"; }
 answer() { driver choose "$FRAME" "$1" || fail "cannot press button $1 of the box, or it stayed"; }
 question_box() {  # the cancel question: Yes and No, No the default, an icon
   box "$string_11"
-  has 'control 6 Button visible &?Yes'
-  has 'control 7 Button visible default &?No'
+  has 'control 6 Button visible &Yes'
+  has 'control 7 Button visible default &No'
   has 'control 1088 Static visible '
 }
 # shot NAME [CAPTION]: the screen for the test's artefacts and, when asked, the
@@ -127,7 +137,7 @@ product_running() { prefix_pgrep 'WizardTest.*LmShot6\.exe' >/dev/null; }
 # --- 1. Cancelled on the program group page -----------------------------------
 
 start_setup -runafter
-page "$FRAME" 1003 'Lumishot ver. 6.10.03 Beta 1\nOrvantic Technology LLC\nAll rights reserved. Licensed, not sold.'
+page "$FRAME" 1003 "$version_lines"
 driver click "$FRAME" 1 >/dev/null
 page "$AGREEMENT" 1 Yes
 driver click "$AGREEMENT" 1 >/dev/null
@@ -154,13 +164,13 @@ ok "Escape on the group page, Yes: exit code 0, nothing installed, no web page, 
 # --- 2. A new installation, page by page -------------------------------------
 
 start_setup -runafter
-page "$FRAME" 1003 'Lumishot ver. 6.10.03 Beta 1\nOrvantic Technology LLC\nAll rights reserved. Licensed, not sold.'
+page "$FRAME" 1003 "$version_lines"
 has 'control 3 Button hidden < &Back'
 has 'control 1 Button visible default &Next >'
 has 'focus 1'
 has 'control 2 Button visible Cancel'
-has 'control 1002 Static visible .*'
-has "control 65535 Static visible $url"
+picture visible
+has "control 65535 Static visible $VENDOR_URL"
 shot 1-welcome
 ok "welcome page: version line 6.10.03 Beta 1, vendor, address; Back hidden, the focus on Next"
 
@@ -168,14 +178,14 @@ ok "welcome page: version line 6.10.03 Beta 1, vendor, address; Back hidden, the
 driver click "$FRAME" 2 >/dev/null
 question_box
 answer 7
-page "$FRAME" 1003 'Lumishot ver. 6.10.03 Beta 1\nOrvantic Technology LLC\nAll rights reserved. Licensed, not sold.'
+page "$FRAME" 1003 "$version_lines"
 has 'control 3 Button hidden < &Back'
 
 driver click "$FRAME" 1 >/dev/null
 page "$AGREEMENT" 1 Yes
 has 'control 3 Button visible < &Back'
 has 'control 2 Button visible No'
-has 'control 1002 Static hidden .*'
+picture hidden
 [ "$(control_text 1000)" = "$(sed 's/\r/\\r/g' "$pkg/agreement.txt" | sed ':a;N;$!ba;s/\n/\\n/g')\\n" ] \
   || fail "the agreement box does not hold agreement.txt: $(control_text 1000)"
 read -r _ sel_start sel_end _ first _ length < <(driver edit "$AGREEMENT" 1000)
@@ -190,8 +200,8 @@ driver click "$AGREEMENT" 3 >/dev/null   # Back to the welcome page
 page "$FRAME" 1 '&Next >'
 has 'control 2 Button visible Cancel'
 has 'control 3 Button hidden < &Back'
-has 'control 1002 Static visible .*'
-has 'control 1003 Static visible Lumishot ver\. 6\.10\.03 Beta 1.*'
+picture visible
+has "control 1003 Static visible $version_lines"
 driver click "$FRAME" 1 >/dev/null
 page "$AGREEMENT" 1 Yes
 driver click "$AGREEMENT" 1 >/dev/null
@@ -201,8 +211,8 @@ page "$FRAME" 1005 'B&rowse...'
 has 'control 1 Button visible default &Next >'
 has 'focus 1'
 has 'control 2 Button visible Cancel'
-has 'control 1001 Button visible checked Install for the Current User only'
-has 'control 1002 Button visible unchecked Install for All Users of this computer .*'
+has "control 1001 Button visible checked $current_user"
+has "control 1002 Button visible unchecked $all_users"
 # The default folder under the system's Program Files folder for a 32-bit
 # program ("C:\Program Files (x86)" on 64-bit Windows).
 default_dir="$PROGRAM_FILES_WIN\\Lumishot 6"
@@ -213,7 +223,7 @@ driver close "$FRAME" >/dev/null   # the close box asks too
 question_box
 answer 7
 page "$FRAME" 1005 'B&rowse...'
-has 'control 1002 Button visible checked .*'
+has "control 1002 Button visible checked $all_users"
 folder_is "$default_dir" "$template_note"
 ok "destination page: install type from the settings, the default folder, template note; close box answered No keeps both"
 
@@ -268,8 +278,8 @@ install_dir=$(unix_path "$install_dir_win")
 # Program group page: the refusals on Next and on Back.
 driver click "$FRAME" 1 >/dev/null
 page "$FRAME" 1000 'Lumishot 6'
-has 'control 1008 Button visible unchecked Auto-start Lumishot when Windows starts'
-has 'control 1009 Button visible checked Add Lumishot icon to the desktop'
+has "control 1008 Button visible unchecked $autostart"
+has "control 1009 Button visible checked $desktop_icon"
 shot 4-group
 driver settext "$FRAME" 1000 '  ab  '
 driver click "$FRAME" 1 >/dev/null
@@ -284,7 +294,7 @@ driver settext "$FRAME" 1000 ''
 driver click "$FRAME" 3 >/dev/null
 box "$string_23"
 answer 1
-page "$FRAME" 1008 'Auto-start Lumishot when Windows starts'
+page "$FRAME" 1008 "$autostart"
 driver settext "$FRAME" 1000 ' Startup'
 driver click "$FRAME" 3 >/dev/null
 box "$string_24"
@@ -314,12 +324,12 @@ ok "Cancel answered No on every page (button, No, close box, Escape) keeps the p
 # Back and Next keep the choices: they live in the settings, not in the pages.
 driver click "$FRAME" 3 >/dev/null
 page "$FRAME" 1000 'My Tools'
-has 'control 1008 Button visible checked .*'
-has 'control 1009 Button visible unchecked .*'
+has "control 1008 Button visible checked $autostart"
+has "control 1009 Button visible unchecked $desktop_icon"
 driver click "$FRAME" 3 >/dev/null
 folder_is "$install_dir_win" "$template_note"
-has 'control 1002 Button visible checked .*'
-has 'control 1001 Button visible unchecked .*'
+has "control 1002 Button visible checked $all_users"
+has "control 1001 Button visible unchecked $current_user"
 driver click "$FRAME" 3 >/dev/null
 page "$AGREEMENT" 1 Yes
 driver click "$AGREEMENT" 1 >/dev/null
@@ -334,13 +344,13 @@ ok "Back to the agreement and Next again: the group (trimmed), the options, the 
 during=$(driver watch "$FRAME" 2 60000 1) || fail "the Cancel button was never disabled"
 for line in 'control 1009 visible enabled' 'control 1010 hidden enabled' 'control 1011 hidden enabled' \
             'control 3 visible disabled' 'control 1 visible disabled' 'control 2 visible disabled'; do
-  grep -qx "$line" <<<"$during" || fail "while installing, no '$line' in:
+  holds_line "$during" "$line" || fail "while installing, no '$line' in:
 $during"
 done
 page "$FRAME" 1 '&Finish >'
-has 'control 1010 Static visible Lumishot 6 has been successfully installed\.'
-has 'control 1011 Static visible Press the Finish button to exit this installation\.'
-has 'control 1009 Static hidden Installing Lumishot, please wait\.\.\.'
+has 'control 1010 Static visible Lumishot 6 has been successfully installed.'
+has 'control 1011 Static visible Press the Finish button to exit this installation.'
+has 'control 1009 Static hidden Installing Lumishot, please wait...'
 has 'control 1012 Button visible unchecked Run Lumishot'
 has 'control 3 Button visible disabled < &Back'
 has 'control 2 Button visible disabled Cancel'
@@ -351,7 +361,7 @@ ok "install step: 'Installing Lumishot, please wait...' with the buttons disable
 
 driver click "$FRAME" 1 >/dev/null
 finish_setup 0
-wait_for 20 grep -qxF "$url/lsxr/InstScript.asp?id=7" "$browsed" || fail "after-install page: $(cat "$browsed")"
+wait_for 20 grep -qxF "$VENDOR_URL/lsxr/InstScript.asp?id=7" "$browsed" || fail "after-install page: $(cat "$browsed")"
 ! product_running || fail "the product was started with Run Lumishot unticked"
 ok "Finish: the install-script page with HomePage.url's query; Run Lumishot unticked wins over -runafter"
 
@@ -401,12 +411,12 @@ ok "installed as chosen: files, install log (group My Tools, Startup shortcut, n
 start_setup
 box "$string_17"
 answer 6
-page "$FRAME" 1003 'Lumishot ver. 6.10.03 Beta 1\nOrvantic Technology LLC\nAll rights reserved. Licensed, not sold.'
+page "$FRAME" 1003 "$version_lines"
 driver click "$FRAME" 1 >/dev/null
 page "$AGREEMENT" 1 Yes
 driver click "$AGREEMENT" 1 >/dev/null
 folder_is "$install_dir_win" "$string_19"
-has 'control 1002 Button visible checked .*'
+has "control 1002 Button visible checked $all_users"
 browse_pick "$work_win\\Other"
 folder_is "$work_win\\Other\\Lumishot 6" "$template_note"
 browse_pick "$work_win\\Full"
@@ -419,8 +429,8 @@ ok "repeat setup: string 19 for a folder holding the product, the template's not
 
 driver click "$FRAME" 1 >/dev/null
 page "$FRAME" 1000 'My Tools'
-has 'control 1008 Button visible unchecked .*'
-has 'control 1009 Button visible checked .*'
+has "control 1008 Button visible unchecked $autostart"
+has "control 1009 Button visible checked $desktop_icon"
 driver settext "$FRAME" 1000 '..\..\Escape'
 driver check "$FRAME" 1009 0 || fail "cannot untick the desktop icon"
 driver click "$FRAME" 1 >/dev/null
@@ -441,5 +451,6 @@ ok "Run Lumishot ticked starts $install_dir_win\\LmShot6.exe; same version: no w
 # A group name that climbs out of the programs folder makes nothing outside it.
 outside=$(cd "$WINEPREFIX/drive_c" && find . -iname 'Escape*' | grep -vF "./${programs#"$WINEPREFIX/drive_c/"}/" || true)
 [ -z "$outside" ] || fail "the group '..\\..\\Escape' made something outside the programs folder: $outside"
-! grep -q '^Made Dir: .*\\\.\.\\' "$install_dir/LmUnInst.log" || fail "the install log records a folder outside: $(grep Made "$install_dir/LmUnInst.log")"
+made=$(grep '^Made Dir: ' "$install_dir/LmUnInst.log" || true)
+! grep -qF '\..\' <<<"$made" || fail "the install log records a folder outside: $made"
 ok "the group '..\\..\\Escape' made nothing outside the programs folder"

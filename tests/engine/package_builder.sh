@@ -58,6 +58,6 @@ out=$(make_package "$work/none" none "$LM_BUILD" 2>&1) || fail "builder failed f
 cmp -s "$work/none/LmShot6.exe" "$LM_BUILD/fixtures/none/LmShot6.exe" || fail "wrong LmShot6.exe for 'none'"
 
 if out=$(make_package "$work/bad" 1.2.3.4 "$LM_BUILD" 2>&1); then fail "a missing version was accepted"; fi
-grep -q 'missing' <<<"$out" || fail "no error for a missing version: $out"
+grep -qxF "make_package.sh: missing $LM_BUILD/fixtures/1.2.3.4/LmShot6.exe" <<<"$out" || fail "no error for a missing version: $out"
 if make_package "$work/bad2" 2>/dev/null; then fail "missing arguments were accepted"; fi
 echo "package builder: $lines manifest lines, every file present"

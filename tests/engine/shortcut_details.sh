@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 LM_SHORTCUT_OUT="Z:${out//\//\\}" "$LM_SOURCE/tests/wine-run.sh" \
   "$LM_BUILD/tests/engine/engine_tests.exe" --gtest_filter='ShortcutDetails.*' >"$out/run.txt" 2>&1 \
   || { cat "$out/run.txt"; fail "engine_tests did not make the shortcuts"; }
-grep -q '\[  PASSED  \] 1 test' "$out/run.txt" || { cat "$out/run.txt"; fail "shortcuts not made"; }
+grep -qF '[  PASSED  ] 1 test' "$out/run.txt" || { cat "$out/run.txt"; fail "shortcuts not made"; }
 
 field() {  # field INFO NAME: the value lnkinfo showed for NAME, or "<none>"
   local value
@@ -27,7 +27,7 @@ check() {  # check LINK TARGET WORKFOLDER
   info=$(lnkinfo "$lnk") || fail "lnkinfo cannot read $1.lnk"
   [ "$(field "$info" 'Local path')" = "$2" ] || fail "$1: target '$(field "$info" 'Local path')', expected '$2'"
   [ "$(field "$info" 'Working directory')" = "$3" ] || fail "$1: working folder '$(field "$info" 'Working directory')', expected '$3'"
-  grep -q 'Contains a description string' <<<"$info" || fail "$1: no description string"
+  grep -qF 'Contains a description string' <<<"$info" || fail "$1: no description string"
   [ "$(field "$info" 'Description')" = "<none>" ] || fail "$1: description '$(field "$info" 'Description')'"
 }
 

@@ -45,7 +45,7 @@ ended() { ! running "$1"; }
 listed() { W "$instlist_exe" "$list_name" 2>/dev/null | tr -d '\r' | sed -n 's/^ids *//p' | xargs; }
 list_empty() { [ -z "$(listed)" ]; }
 box_shows() { driver dump "Lumishot Setup" | grep -qxF "text: $1"; }
-has_line() { [ -f "$1" ] && tr -d '\r' <"$1" | grep -qx "$2"; }
+has_line() { [ -f "$1" ] && tr -d '\r' <"$1" | grep -qxF -- "$2"; }
 
 # start_fixture NAME [OPTION...]: starts a stand-in logging to $work/NAME.log; sets
 # fixture_pid (Linux) and fixture_id (Windows process id). The program started
@@ -132,8 +132,8 @@ box=$(driver wait "Lumishot Setup" 30000) || fail "no question box"
 s_id=$(box_owner "$box")
 [ -n "$s_id" ] || fail "no process id in the dump: $box"
 grep -qxF "text: $string_4_with_2" <<<"$box" || fail "question text: $box"
-grep -Eq '^control 6 Button visible default &?Yes$' <<<"$box" || fail "Yes is not the default button: $box"
-grep -Eq '^control 7 Button visible &?No$' <<<"$box" || fail "no No button: $box"
+holds_line "$box" 'control 6 Button visible default &Yes' || fail "Yes is not the default button: $box"
+holds_line "$box" 'control 7 Button visible &No' || fail "no No button: $box"
 ok "two instances: string 4 with 2 (the unrelated and ended ids not counted), Yes the default"
 [ "$(listed)" = "$a_id $b_id $u_id $stale_ids $s_id" ] ||
   fail "list order: $(listed), expected $a_id $b_id $u_id $stale_ids $s_id"
@@ -163,7 +163,7 @@ grep -qxF "text: $string_4_with_2" <<<"$box" || fail "question text: $box"
 driver click "Lumishot Setup" 7 >/dev/null
 check "string 3 follows No" wait_for 20 box_shows "$string_3"
 box=$(driver dump "Lumishot Setup")
-grep -Eq '^control (1|2) Button visible default &?OK$' <<<"$box" || fail "string 3 is not an OK box: $box"
+ok_only "$box" || fail "string 3 is not an OK box: $box"
 driver click "Lumishot Setup" "$(sed -n 's/^control \([12]\) Button .*OK$/\1/p' <<<"$box" | head -1)" >/dev/null
 check "setup ends after string 3" wait_for 20 ended "$setup_pid"
 check "the first stand-in still runs" running "$a_pid"

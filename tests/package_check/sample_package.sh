@@ -37,10 +37,11 @@ none=$work/none
 out=$(make_package "$none" none "$LM_WIN32_BUILD" 2>&1) || fail "builder failed for 'none': $out"
 [ -z "$out" ] || fail "builder printed for 'none': $out"
 if out=$(check "$none"); then fail "a product without version information passed: $out"; fi
-grep -qxF "$none/LmShot6.exe: error: no version information that setup can read (the program has no resources, so no version information): setup refuses the package as damaged (exit code 1) [no-version]" <<<"$out" \
+no_version='no version information that setup can read (the program has no resources, so no version information): setup refuses the package as damaged (exit code 1) [no-version]'
+grep -qxF "$none/LmShot6.exe: error: $no_version" <<<"$out" \
   || fail "no version error for 'none': $out"
 out=$(check --allow no-version "$none") || fail "--allow no-version still fails: $out"
-grep -q "^$none/LmShot6.exe: warning: no version information" <<<"$out" || fail "allowed error not shown: $out"
+grep -qxF "$none/LmShot6.exe: warning: $no_version" <<<"$out" || fail "allowed error not shown: $out"
 
 # A broken copy: each finding on the line it is about, with that line's text.
 broken=$work/broken
@@ -54,20 +55,21 @@ $broken/LmUnInst.log:12: error: \"Samples\\*.bmp\" matches nothing in the packag
     File Copy: Samples\\*.bmp"
 [ "$(head -n 4 <<<"$out")" = "$expected" ] || fail "report of the broken package:
 $out"
-tail -n 1 <<<"$out" | grep -q '; 2 errors, no warnings$' || fail "wrong counts: $out"
+[ "$(tail -n 1 <<<"$out")" = "$broken/LmUnInst.log: 12 lines, 7 files placed on every system; 2 errors, no warnings" ] ||
+  fail "wrong counts: $out"
 
 # Warnings alone pass.
 warned=$work/warned
 cp -r "$work/6.10.3.1" "$warned"
 printf '%s\r\n' 'Registry: HKLM\Software\Orvantic' >>"$warned/LmUnInst.log"
 out=$(check "$warned") || fail "a warning failed the check: $out"
-grep -q "^$warned/LmUnInst.log:11: warning: .*\[unknown-line\]$" <<<"$out" || fail "no warning shown: $out"
+grep -qxF "$warned/LmUnInst.log:11: warning: setup ignores this line: it begins with none of the prefixes setup knows [unknown-line]" <<<"$out" || fail "no warning shown: $out"
 
 # Called wrongly: exit code 2 and the usage.
 rc=0; out=$(check 2>&1) || rc=$?
-[ $rc = 2 ] && grep -q '^usage: package_check' <<<"$out" || fail "no usage for no arguments ($rc): $out"
+[ $rc = 2 ] && grep -qxF 'usage: package_check [--allow KIND]... PACKAGE_FOLDER' <<<"$out" || fail "no usage for no arguments ($rc): $out"
 rc=0; out=$(check "$work/absent") || rc=$?
-[ $rc = 1 ] && grep -q 'absent/: error: the package folder does not exist \[no-package\]' <<<"$out" \
+[ $rc = 1 ] && grep -qxF "$work/absent/: error: the package folder does not exist [no-package]" <<<"$out" \
   || fail "a missing folder ($rc): $out"
 
 # The builder fails when its checker finds errors, and shows what it found.
@@ -81,5 +83,5 @@ grep -qF "$work/refused/LmUnInst.log:3: error: planted finding [planted]" <<<"$o
 if out=$(LM_PACKAGE_CHECK=$work/absent_checker make_package "$work/unchecked" 6.10.3.1 "$LM_WIN32_BUILD" 2>&1); then
   fail "the builder passed a package it could not check"
 fi
-grep -q "no package checker" <<<"$out" || fail "no reason given: $out"
+grep -qxF "make_package.sh: no package checker at $work/absent_checker" <<<"$out" || fail "no reason given: $out"
 echo "package checker: sample packages clean, broken ones reported"
