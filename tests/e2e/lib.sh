@@ -214,7 +214,7 @@ tree_digest() {
 
 VENDOR_URL=$(sed -n 's/^LM_VENDOR_URL:STRING=//p' "$LM_BUILD/CMakeCache.txt")
 # As the window driver writes them: \n for a line feed.
-UNINSTALL_QUESTION='This will completely uninstall Lumishot 6.\nDo you want to continue?'    # string 5
+UNINSTALL_QUESTION='This will completely uninstall Lumishot 6.\nDo you want to continue?'    # string 6
 UNINSTALLED_NOTICE='Lumishot 6 has been completely uninstalled from this computer.'           # string 20
 DAMAGED_NOTICE="This setup files are damaged, installation aborted.\n\nPlease download the product again from $VENDOR_URL and re-try the setup."  # string 18
 # ok_only BOX: the box's default button is OK (id 1; Windows gives a lone OK button id 2)
