@@ -1,5 +1,6 @@
 #include "install/file_placement.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/ascii.h"
@@ -47,9 +48,11 @@ bool ResolveFolders(const std::string& sourceFolder, const std::string& destFold
 
 enum class InUse { FreedNow, Staged, Untouched };
 
-// D cannot be deleted, as a program holds it open: move it aside, or stage S
-// beside it for the restart.
-InUse ReplaceInUse(const std::string& source, const std::string& dest) {
+// The whole new copy `partial` waits beside D, which cannot be replaced as a
+// program holds it open: move D aside and rename the copy in, or stage the
+// copy for the restart. D keeps its name and content unless its successor
+// took its place.
+InUse ReplaceInUse(const std::string& partial, const std::string& dest) {
   std::string aside = dest + product::kOldSuffix;
   bool asideUsable = FitsPath(aside);
   // The deletion says itself whether there was a leftover; only another
@@ -62,87 +65,158 @@ InUse ReplaceInUse(const std::string& source, const std::string& dest) {
     if (asideUsable) DeleteFileA(aside.c_str());
   }
   if (asideUsable && MoveFileA(dest.c_str(), aside.c_str())) {
-    ScheduleDeleteAtReboot(aside);
-    return InUse::FreedNow;
+    if (MoveFileA(partial.c_str(), dest.c_str())) {
+      ScheduleDeleteAtReboot(aside);
+      return InUse::FreedNow;
+    }
+    // The successor cannot take the name: the old file gets it back.
+    MoveFileA(aside.c_str(), dest.c_str());
+    DeleteFileA(partial.c_str());
+    return InUse::Untouched;
   }
 
   // Registering the deletion of D before the staged copy exists would let a
   // failed copy leave the restart to delete the product file with nothing to
   // replace it. Stage first, register after.
   const std::string staged = dest + product::kNewSuffix;
-  if (!FitsPath(staged)) return InUse::Untouched;
-  DeleteFileA(staged.c_str());
-  if (!CopyFileA(source.c_str(), staged.c_str(), FALSE)) return InUse::Untouched;
-  if (!ScheduleReplaceAtReboot(dest, staged)) {
+  if (FitsPath(staged)) {
     DeleteFileA(staged.c_str());
-    return InUse::Untouched;
+    if (MoveFileA(partial.c_str(), staged.c_str())) {
+      if (ScheduleReplaceAtReboot(dest, staged)) return InUse::Staged;
+      DeleteFileA(staged.c_str());
+      return InUse::Untouched;
+    }
   }
-  return InUse::Staged;
+  DeleteFileA(partial.c_str());
+  return InUse::Untouched;
 }
 
 bool IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// After a copy that may not overwrite has failed: what is there decides. A
-// missing source or one that is a folder fails, and so does a folder in the
-// file's place; the file itself under another name needs nothing; another
-// file is deleted first, or moved aside or staged when it is in use.
-PlaceResult PlaceOverExisting(const std::string& source, const std::string& dest, bool sameFolder) {
-  const DWORD sourceAttributes = GetFileAttributesA(source.c_str());
-  if (sourceAttributes == INVALID_FILE_ATTRIBUTES || IsFolder(sourceAttributes)) return PlaceResult::Failed;
-  const DWORD destAttributes = GetFileAttributesA(dest.c_str());
-  // A folder in the file's place is not ours to move aside.
-  if (IsFolder(destAttributes)) return PlaceResult::Failed;
-
-  if (destAttributes != INVALID_FILE_ATTRIBUTES) {
-    // The destination is the source under another name (its own name in
-    // another case, a short name, a second link): deleting it would lose both.
-    if (fw::IsSameFile(source, dest)) return PlaceResult::Placed;
-    if (sameFolder) {
-      if (!DeleteFileA(dest.c_str())) return PlaceResult::Placed;
-    } else {
-      ClearReadOnlyAndHidden(dest, destAttributes);
-      if (!DeleteFileA(dest.c_str())) {
-        switch (ReplaceInUse(source, dest)) {
-          case InUse::Untouched:
-            return PlaceResult::Failed;
-          case InUse::Staged:
-            // The copy fails as long as the file is held open.
-            return CopyFileA(source.c_str(), dest.c_str(), FALSE) ? PlaceResult::Placed : PlaceResult::Staged;
-          case InUse::FreedNow:
-            break;
-        }
-      }
-    }
+// Copies S to its partial name beside D. A leftover of an interrupted run
+// (read-only when its source was) is taken away first. A copy that fails,
+// for a full disk or a source that cannot be read, leaves no partial file.
+bool CopyToPartial(const std::string& source, const std::string& partial) {
+  if (CopyFileA(source.c_str(), partial.c_str(), FALSE)) return true;
+  const DWORD leftover = GetFileAttributesA(partial.c_str());
+  if (leftover != INVALID_FILE_ATTRIBUTES && !IsFolder(leftover)) {
+    ClearReadOnlyAndHidden(partial, leftover);
+    DeleteFileA(partial.c_str());
+    if (CopyFileA(source.c_str(), partial.c_str(), TRUE)) return true;
+    DeleteFileA(partial.c_str());
   }
-  return CopyFileA(source.c_str(), dest.c_str(), FALSE) ? PlaceResult::Placed : PlaceResult::Failed;
+  return false;
 }
 
-PlaceResult PlaceBetween(const Folders& folders, const std::string& name, const char* newName) {
+// After the whole copy could not be renamed onto D: what is there decides. A
+// folder in the file's place fails; the source itself under another name
+// needs nothing; another file is replaced, or moved aside or staged when it
+// is in use. The partial copy never outlives the call.
+PlaceResult PlaceOverExisting(const std::string& source, const std::string& partial, const std::string& dest,
+                              bool sameFolder) {
+  const DWORD destAttributes = GetFileAttributesA(dest.c_str());
+  // A folder in the file's place is not ours to move aside; a name that
+  // cannot be looked at is no place either.
+  if (destAttributes == INVALID_FILE_ATTRIBUTES || IsFolder(destAttributes)) {
+    DeleteFileA(partial.c_str());
+    return PlaceResult::Failed;
+  }
+  // The destination is the source under another name (its own name in
+  // another case, a short name, a second link): nothing to do.
+  if (!source.empty() && fw::IsSameFile(source, dest)) {
+    DeleteFileA(partial.c_str());
+    return PlaceResult::Placed;
+  }
+  // Within one folder a file that cannot be replaced stays as it is.
+  if (sameFolder) {
+    if (MoveFileExA(partial.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING)) return PlaceResult::Placed;
+    DeleteFileA(partial.c_str());
+    return PlaceResult::Placed;
+  }
+  ClearReadOnlyAndHidden(dest, destAttributes);
+  if (MoveFileExA(partial.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING)) return PlaceResult::Placed;
+  switch (ReplaceInUse(partial, dest)) {
+    case InUse::FreedNow:
+      return PlaceResult::Placed;
+    case InUse::Staged:
+      return PlaceResult::Staged;
+    case InUse::Untouched:
+      break;
+  }
+  // Left as it was, attributes included.
+  if ((destAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0)
+    SetFileAttributesA(dest.c_str(), destAttributes);
+  return PlaceResult::Failed;
+}
+
+PlaceResult PlaceBetween(const Folders& folders, const std::string& name, const char* newName, bool* created) {
+  if (created) *created = false;
   if (folders.same && newName == nullptr) return PlaceResult::Placed;  // already in place
 
   const std::string source = folders.source + WithBackslashes(name);
   const std::string dest = folders.dest + WithBackslashes(newName != nullptr ? newName : name);
-  if (!FitsPath(source) || !FitsPath(dest)) return PlaceResult::Failed;
-  // A file new to the destination, the common case, costs one call. A copy
-  // that may not overwrite touches nothing that has the name, and it opens
-  // the source before it makes the destination, so a missing source or one
-  // that is a folder leaves the destination as it was. Only its failure
-  // needs a closer look; an existence test before it would ask the file
-  // system what the copy finds out anyway.
-  if (CopyFileA(source.c_str(), dest.c_str(), TRUE)) return PlaceResult::Placed;
-  return PlaceOverExisting(source, dest, folders.same);
+  const std::string partial = dest + product::kPartialSuffix;
+  if (!FitsPath(source) || !FitsPath(partial)) return PlaceResult::Failed;
+  // No file of the product's names is ever half written: the copy goes to
+  // a name of its own beside the destination and takes the destination's
+  // name only when it is whole. A file new to the destination, the common
+  // case, costs the copy and one rename that may not replace; only when the
+  // rename fails is there something to look at.
+  if (!CopyToPartial(source, partial)) return PlaceResult::Failed;
+  if (MoveFileA(partial.c_str(), dest.c_str())) {
+    if (created) *created = true;
+    return PlaceResult::Placed;
+  }
+  return PlaceOverExisting(source, partial, dest, folders.same);
+}
+
+bool WriteWhole(const std::string& path, const std::string& content) {
+  fw::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+  if (!file) return false;
+  size_t done = 0;
+  while (done < content.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size() - done, 1 << 20));
+    DWORD written = 0;
+    if (!WriteFile(file.get(), content.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  // On the disk before it takes the name: a restart now finds the old file
+  // or this one, whole.
+  return FlushFileBuffers(file.get()) != FALSE;
 }
 
 }  // namespace
 
+PlaceResult PlaceContent(const std::string& content, const std::string& dest) {
+  const std::string partial = dest + product::kPartialSuffix;
+  if (!FitsPath(partial)) return PlaceResult::Failed;
+  if (!WriteWhole(partial, content)) {
+    // A leftover of an interrupted run, read-only, refuses to be written over.
+    const DWORD leftover = GetFileAttributesA(partial.c_str());
+    if (leftover != INVALID_FILE_ATTRIBUTES && !IsFolder(leftover)) {
+      ClearReadOnlyAndHidden(partial, leftover);
+      if (!WriteWhole(partial, content)) {
+        DeleteFileA(partial.c_str());
+        return PlaceResult::Failed;
+      }
+    } else {
+      return PlaceResult::Failed;
+    }
+  }
+  if (MoveFileA(partial.c_str(), dest.c_str())) return PlaceResult::Placed;
+  return PlaceOverExisting(std::string(), partial, dest, false);
+}
+
 PlaceResult PlaceOneFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
-                       const char* newName) {
+                         const char* newName, bool* created) {
+  if (created) *created = false;
   if (!StaysInside(name) || (newName != nullptr && !StaysInside(newName))) return PlaceResult::Failed;
   Folders folders;
   if (!ResolveFolders(sourceFolder, destFolder, folders)) return PlaceResult::Failed;
-  return PlaceBetween(folders, name, newName);
+  return PlaceBetween(folders, name, newName, created);
 }
 
 BOOL PlaceFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
@@ -155,7 +229,7 @@ void CreateFolderPath(const std::string& folder) {
 }
 
 int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFolder,
-                       const std::string& destFolder) {
+                       const std::string& destFolder, std::vector<PlacedFile>* tried) {
   if (!StaysInside(pattern) || sourceFolder.empty()) return 0;
   // "Sub/*.txt" searches Sub like "Sub\*.txt", and its files go to Sub as well.
   const std::string relative = WithBackslashes(pattern);
@@ -170,6 +244,7 @@ int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFold
   std::string source = sourceFolder;
   std::string dest = destFolder;
   const std::string::size_type slash = relative.rfind('\\');
+  const std::string subFolder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
   if (slash != std::string::npos) {
     // The sub-folder is not made here: the manifest's "Make Dir: " line made it.
     source = search.substr(0, search.rfind('\\'));
@@ -183,7 +258,10 @@ int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFold
   do {
     const std::string found = entry.cFileName;
     if (found == "." || found == ".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    const PlaceResult result = StaysInside(found) ? PlaceBetween(folders, found, nullptr) : PlaceResult::Failed;
+    bool created = false;
+    const PlaceResult result =
+        StaysInside(found) ? PlaceBetween(folders, found, nullptr, &created) : PlaceResult::Failed;
+    if (tried) tried->push_back(PlacedFile{subFolder + found, result, created});
     // A file staged for the restart is as good as placed for the files after it.
     if (result == PlaceResult::Failed) break;
     if (result == PlaceResult::Placed) ++placed;
