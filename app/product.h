@@ -30,8 +30,11 @@ inline constexpr char kLinkExtension[] = ".lnk";
 inline constexpr char kProbeSuffix[] = ".toinst";
 inline constexpr char kOldSuffix[] = ".old";
 inline constexpr char kNewSuffix[] = ".new";
-// A copy being written beside the file it will become: never a product name.
+// A copy being written, before it takes the name of the file it becomes:
+// never a product name. An installation writes its copies into a folder of
+// this name in the install folder; other placements beside the destination.
 inline constexpr char kPartialSuffix[] = ".lmtmp";
+inline constexpr char kPartialFolderName[] = "LmSetup.lmtmp";
 inline constexpr char kProductFolder[] = "\\Lumishot 6";
 inline constexpr char kProductName[] = "Lumishot 6";
 inline constexpr char kWininitFile[] = "WININIT.INI";

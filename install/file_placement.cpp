@@ -46,6 +46,20 @@ bool ResolveFolders(const std::string& sourceFolder, const std::string& destFold
   return true;
 }
 
+// The folder of partial copies while an installation runs, and the install
+// folder it serves (both canonical, ending in "\\"); empty otherwise.
+std::string partialFolder;
+std::string partialFolderServes;
+
+std::string PartialNameFor(const std::string& dest, const std::string& destFolder) {
+  if (!partialFolder.empty() && destFolder.size() >= partialFolderServes.size() &&
+      EqualsNoCase(destFolder.substr(0, partialFolderServes.size()), partialFolderServes)) {
+    const std::string::size_type slash = dest.rfind('\\');
+    return partialFolder + dest.substr(slash + 1) + product::kPartialSuffix;
+  }
+  return dest + product::kPartialSuffix;
+}
+
 enum class InUse { FreedNow, Staged, Untouched };
 
 // The whole new copy `partial` waits beside D, which cannot be replaced as a
@@ -95,18 +109,29 @@ bool IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Copies S to its partial name beside D. A leftover of an interrupted run
-// (read-only when its source was) is taken away first. A copy that fails,
-// for a full disk or a source that cannot be read, leaves no partial file.
+// Takes away a leftover of an interrupted run at `path` before it is
+// written again: a link there goes as the link, never followed, and a
+// read-only copy (its source was) is cleared first.
+void RemoveLeftover(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || IsFolder(attributes)) return;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) ClearReadOnlyAndHidden(path, attributes);
+  DeleteFileA(path.c_str());
+}
+
+// Copies S to its partial name beside D. The copy may not overwrite, so that
+// nothing already at that name (a link to somewhere else) is written
+// through; a leftover is taken away and the copy tried once more. A copy
+// that fails, for a full disk or a source that cannot be read, leaves no
+// partial file.
 bool CopyToPartial(const std::string& source, const std::string& partial) {
-  if (CopyFileA(source.c_str(), partial.c_str(), FALSE)) return true;
-  const DWORD leftover = GetFileAttributesA(partial.c_str());
-  if (leftover != INVALID_FILE_ATTRIBUTES && !IsFolder(leftover)) {
-    ClearReadOnlyAndHidden(partial, leftover);
-    DeleteFileA(partial.c_str());
+  if (CopyFileA(source.c_str(), partial.c_str(), TRUE)) return true;
+  if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) {
+    RemoveLeftover(partial);
     if (CopyFileA(source.c_str(), partial.c_str(), TRUE)) return true;
-    DeleteFileA(partial.c_str());
   }
+  // What a full disk left of the copy.
+  if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) DeleteFileA(partial.c_str());
   return false;
 }
 
@@ -131,12 +156,15 @@ PlaceResult PlaceOverExisting(const std::string& source, const std::string& part
   }
   // Within one folder a file that cannot be replaced stays as it is.
   if (sameFolder) {
-    if (MoveFileExA(partial.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING)) return PlaceResult::Placed;
+    if (fw::RenameFile(partial, dest, true)) return PlaceResult::Placed;
     DeleteFileA(partial.c_str());
     return PlaceResult::Placed;
   }
-  ClearReadOnlyAndHidden(dest, destAttributes);
-  if (MoveFileExA(partial.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING)) return PlaceResult::Placed;
+  // A link in the file's place is replaced as the link: its attributes
+  // would be those of what it points to.
+  const bool link = (destAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!link) ClearReadOnlyAndHidden(dest, destAttributes);
+  if (fw::RenameFile(partial, dest, true)) return PlaceResult::Placed;
   switch (ReplaceInUse(partial, dest)) {
     case InUse::FreedNow:
       return PlaceResult::Placed;
@@ -146,7 +174,7 @@ PlaceResult PlaceOverExisting(const std::string& source, const std::string& part
       break;
   }
   // Left as it was, attributes included.
-  if ((destAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0)
+  if (!link && (destAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0)
     SetFileAttributesA(dest.c_str(), destAttributes);
   return PlaceResult::Failed;
 }
@@ -157,7 +185,7 @@ PlaceResult PlaceBetween(const Folders& folders, const std::string& name, const 
 
   const std::string source = folders.source + WithBackslashes(name);
   const std::string dest = folders.dest + WithBackslashes(newName != nullptr ? newName : name);
-  const std::string partial = dest + product::kPartialSuffix;
+  const std::string partial = PartialNameFor(dest, folders.dest);
   if (!FitsPath(source) || !FitsPath(partial)) return PlaceResult::Failed;
   // No file of the product's names is ever half written: the copy goes to
   // a name of its own beside the destination and takes the destination's
@@ -165,16 +193,16 @@ PlaceResult PlaceBetween(const Folders& folders, const std::string& name, const 
   // case, costs the copy and one rename that may not replace; only when the
   // rename fails is there something to look at.
   if (!CopyToPartial(source, partial)) return PlaceResult::Failed;
-  if (MoveFileA(partial.c_str(), dest.c_str())) {
+  if (fw::RenameFile(partial, dest, false)) {
     if (created) *created = true;
     return PlaceResult::Placed;
   }
   return PlaceOverExisting(source, partial, dest, folders.same);
 }
 
+// A new file at `path`, never one that is there (a link is not followed).
 bool WriteWhole(const std::string& path, const std::string& content) {
-  fw::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
+  fw::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   size_t done = 0;
   while (done < content.size()) {
@@ -193,20 +221,12 @@ bool WriteWhole(const std::string& path, const std::string& content) {
 PlaceResult PlaceContent(const std::string& content, const std::string& dest) {
   const std::string partial = dest + product::kPartialSuffix;
   if (!FitsPath(partial)) return PlaceResult::Failed;
+  RemoveLeftover(partial);
   if (!WriteWhole(partial, content)) {
-    // A leftover of an interrupted run, read-only, refuses to be written over.
-    const DWORD leftover = GetFileAttributesA(partial.c_str());
-    if (leftover != INVALID_FILE_ATTRIBUTES && !IsFolder(leftover)) {
-      ClearReadOnlyAndHidden(partial, leftover);
-      if (!WriteWhole(partial, content)) {
-        DeleteFileA(partial.c_str());
-        return PlaceResult::Failed;
-      }
-    } else {
-      return PlaceResult::Failed;
-    }
+    DeleteFileA(partial.c_str());
+    return PlaceResult::Failed;
   }
-  if (MoveFileA(partial.c_str(), dest.c_str())) return PlaceResult::Placed;
+  if (fw::RenameFile(partial, dest, false)) return PlaceResult::Placed;
   return PlaceOverExisting(std::string(), partial, dest, false);
 }
 
@@ -222,6 +242,44 @@ PlaceResult PlaceOneFile(const std::string& name, const std::string& sourceFolde
 BOOL PlaceFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
                const char* newName) {
   return PlaceOneFile(name, sourceFolder, destFolder, newName) == PlaceResult::Placed;
+}
+
+PartialCopyFolder::PartialCopyFolder(const std::string& installFolder) {
+  const std::string served = CanonicalFolder(installFolder);
+  if (served.empty()) return;
+  const std::string folder = served + product::kPartialFolderName;
+  if (!FitsPath(folder + "\\")) return;
+  if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+    // Left by an interrupted run: used again only when it is a plain folder.
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (!IsFolder(attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return;
+  }
+  partialFolder = folder + "\\";
+  partialFolderServes = served;
+}
+
+PartialCopyFolder::~PartialCopyFolder() {
+  if (partialFolder.empty()) return;
+  RemovePartialCopies(partialFolderServes);
+  partialFolder.clear();
+  partialFolderServes.clear();
+}
+
+void RemovePartialCopies(const std::string& installFolder) {
+  const std::string folder = FolderPrefix(installFolder) + product::kPartialFolderName;
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (!IsFolder(attributes)) return;
+  // A link in its place goes as the link, and what it points to stays.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    WIN32_FIND_DATAA entry;
+    fw::UniqueFind find(FindFirstFileA((folder + "\\*").c_str(), &entry));
+    if (find) {
+      do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) RemoveLeftover(folder + "\\" + entry.cFileName);
+      } while (FindNextFileA(find.get(), &entry));
+    }
+  }
+  RemoveDirectoryA(folder.c_str());
 }
 
 void CreateFolderPath(const std::string& folder) {

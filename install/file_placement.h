@@ -24,8 +24,9 @@ struct PlacedFile {
 };
 
 // Copies sourceFolder\name to destFolder\(newName or name). The copy is
-// written beside the destination under its name + ".lmtmp" and renamed onto
-// it only when whole, so the destination is at every moment the old file or
+// written under the destination's name + ".lmtmp", beside it or in the
+// folder of partial copies (PartialCopyFolder), and renamed onto it only
+// when whole, so the destination is at every moment the old file or
 // the new one; a copy that fails (a full disk, a source that cannot be read)
 // is deleted and leaves the destination as it was. A destination in use is
 // moved aside (".old", deleted at restart) once its successor is whole, and
@@ -61,6 +62,26 @@ int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFold
 // aside or staged for the restart when it is in use. Failed leaves `dest` as
 // it was and no ".lmtmp" file behind.
 PlaceResult PlaceContent(const std::string& content, const std::string& dest);
+
+// While it lives, placements into `installFolder` and below write their
+// partial copies into its folder "LmSetup.lmtmp" instead of beside each
+// destination: on the same volume, so that the rename is still one step,
+// and in a folder that holds one file at a time, where a new name is quick
+// to make (Wine reads a whole folder to make sure a name is new). Not used
+// when that name is taken by anything but a plain folder (a link is never
+// written through). Gone with what an interrupted run left in it when the
+// object ends.
+class PartialCopyFolder {
+ public:
+  explicit PartialCopyFolder(const std::string& installFolder);
+  ~PartialCopyFolder();
+  PartialCopyFolder(const PartialCopyFolder&) = delete;
+  PartialCopyFolder& operator=(const PartialCopyFolder&) = delete;
+};
+
+// Takes away what an interrupted installation left in `installFolder`'s
+// folder of partial copies, and the folder. Never follows a link.
+void RemovePartialCopies(const std::string& installFolder);
 
 // Makes `folder` with all its missing parents. Results are not examined.
 void CreateFolderPath(const std::string& folder);

@@ -115,6 +115,7 @@ ReplayOutcome ReplayManifest(const std::string& manifestPath) {
   // takes effect wherever it stands in the manifest.
   if (!LogReader(manifestPath).IsOpen()) return outcome;
   for (const std::string& level : FolderLevels(s.InstallDir)) MakeFolder(level, outcome);
+  const PartialCopyFolder partials(s.InstallDir);
   ForEachActingLine(manifestPath, [&](LineKind kind, const std::string& argument) {
     switch (kind) {
       case LineKind::PlaceIfNoLibrary:
