@@ -119,6 +119,13 @@ bool IsFullPath(const std::string& path) {
   return !IsPathSeparator(path[server + 1]);
 }
 
+bool IsLocalFolderPath(const std::string& path) {
+  if (!FitsPath(path) || path.size() < 3 || !IsDriveLetter(path[0]) || path[1] != ':' || !IsPathSeparator(path[2]))
+    return false;
+  const std::string rest = WithoutTrailingSeparators(path.substr(3));
+  return rest.empty() || StaysInside(rest);
+}
+
 bool IsRoot(const std::string& path) {
   if (!path.empty() && WithoutTrailingSeparators(path).empty()) return true;  // "\" of the current drive
   const std::string p = WithoutTrailingSeparators(path);

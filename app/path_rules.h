@@ -50,6 +50,12 @@ std::string DriveAndFolder(const std::string& path);
 // "\\?\" and "\\.\" are not taken.
 bool IsFullPath(const std::string& path);
 
+// A folder on a local drive named whole: "C:\" and parts that each stay
+// inside their folder (StaysInside: no "..", no device, no ":"), fitting the
+// path buffers; trailing separators allowed. What a stored install folder
+// must be to be taken: not relative, not on a server, not "%VARIABLE%\...".
+bool IsLocalFolderPath(const std::string& path);
+
 // "C:\", "C:" or "\\server\share" (with or without its last separator).
 bool IsRoot(const std::string& path);
 

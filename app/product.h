@@ -30,6 +30,11 @@ inline constexpr char kLinkExtension[] = ".lnk";
 inline constexpr char kProbeSuffix[] = ".toinst";
 inline constexpr char kOldSuffix[] = ".old";
 inline constexpr char kNewSuffix[] = ".new";
+// A copy being written, before it takes the name of the file it becomes:
+// never a product name. An installation writes its copies into a folder of
+// this name in the install folder; other placements beside the destination.
+inline constexpr char kPartialSuffix[] = ".lmtmp";
+inline constexpr char kPartialFolderName[] = "LmSetup.lmtmp";
 inline constexpr char kProductFolder[] = "\\Lumishot 6";
 inline constexpr char kProductName[] = "Lumishot 6";
 inline constexpr char kWininitFile[] = "WININIT.INI";
@@ -61,8 +66,9 @@ inline constexpr char kInstalledPage[] = "/lsxr/installed.asp";
 inline constexpr unsigned kCloseRequestParam = 1001;  // wParam of the WM_CLOSE posted to running instances
 
 // Exit codes: 0 when setup or the removal ran; 1 after the damaged-package
-// message; 2 when a silent installation could not place the product executable
-// (neither copied nor staged for the restart).
+// message; 1603 (what deployment tools read as "installation failed") when an
+// installation changed nothing for want of room, could not place a file of
+// the manifest, its shortcuts or its log, or has no product executable in place.
 inline constexpr int kExitDamagedPackage = 1;
-inline constexpr int kExitProductNotPlaced = 2;
+inline constexpr int kExitInstallFailed = 1603;
 }  // namespace product

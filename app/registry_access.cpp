@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/path_rules.h"
 #include "app/setup_state.h"
 #include "framework/app.h"
 #include "framework/handles.h"
@@ -19,12 +20,17 @@ void DropOneTrailingBackslash(std::string& s) {
 }  // namespace
 
 std::string GetRegString(HKEY root, const std::string& keyPath, const std::string& valueName) {
+  DWORD type = 0;
+  return GetRegString(root, keyPath, valueName, type);
+}
+
+std::string GetRegString(HKEY root, const std::string& keyPath, const std::string& valueName, DWORD& type) {
+  type = 0;
   if (!FitsNameBuffer(keyPath) || !FitsNameBuffer(valueName)) return std::string();
   fw::UniqueKey key;
   if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::string();
   char buffer[kRegValueBuffer] = {};
   DWORD size = sizeof buffer;
-  DWORD type = 0;
   // The type is not examined: whatever the value holds is taken as text, and an
   // expandable string keeps its %references%.
   if (RegQueryValueExA(key.get(), valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer),
@@ -48,12 +54,17 @@ bool SetRegString(HKEY root, const std::string& keyPath, const char* valueName, 
 }
 
 std::string FindInstalledFolder() {
-  std::string folder = GetRegString(HKEY_LOCAL_MACHINE, product::kProductKey, regvalue::kInstalledPath);
+  DWORD type = 0;
+  std::string folder = GetRegString(HKEY_LOCAL_MACHINE, product::kProductKey, regvalue::kInstalledPath, type);
   if (folder.empty()) {
-    const std::string exe = GetRegString(HKEY_LOCAL_MACHINE, product::kAppPathsKey, std::string());
+    const std::string exe = GetRegString(HKEY_LOCAL_MACHINE, product::kAppPathsKey, std::string(), type);
     const std::string::size_type at = exe.find(product::kProductExe);  // case-sensitive
-    if (at != std::string::npos) folder = exe.substr(0, at);
+    if (at == std::string::npos || !IsLocalFolderPath(exe)) return std::string();
+    folder = exe.substr(0, at);
+  } else if (!IsLocalFolderPath(folder)) {
+    return std::string();
   }
+  if (type != REG_SZ) return std::string();
   DropOneTrailingBackslash(folder);
   return folder;
 }

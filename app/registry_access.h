@@ -39,12 +39,18 @@ inline constexpr std::size_t kRegNameBuffer = 512;
 // unexpanded); empty when the key or value is missing or the data does not
 // fit in 260 bytes. An empty name reads the key's default value.
 std::string GetRegString(HKEY root, const std::string& keyPath, const std::string& valueName);
+// The same, with the value's type in `type` (0 when there is no value).
+std::string GetRegString(HKEY root, const std::string& keyPath, const std::string& valueName, DWORD& type);
 
 // Writes a REG_SZ value, creating the key and any missing keys above it. A null
 // name writes the default value. True when written.
 bool SetRegString(HKEY root, const std::string& keyPath, const char* valueName, const std::string& text);
 
-// Folder of the installed copy (no trailing backslash), or empty when none is registered.
+// Folder of the installed copy (no trailing backslash), or empty when none is
+// registered. "Path" decides when it is there, else the "App Paths" entry; a
+// value that is not a REG_SZ naming a folder on a local drive whole
+// (IsLocalFolderPath) registers no folder: an expandable "%ProgramFiles%\...",
+// a relative or ".." path would be read against whatever the current folder is.
 std::string FindInstalledFolder();
 
 // The Program Files folder, without a trailing backslash.

@@ -83,15 +83,6 @@ std::string InstallFolderFrom(const std::string& argument) {
   return folder;
 }
 
-// Whether the installation put the package's product executable in place:
-// copied, or staged beside the file in use for the next restart.
-bool ProductExecutablePlaced() {
-  const SetupState& s = theSetupState;
-  const std::string packaged = s.SourceDir + product::kProductExe;
-  const std::string installed = s.InstallDir + product::kProductExe;
-  return fw::SameContent(packaged, installed) || fw::SameContent(packaged, installed + product::kNewSuffix);
-}
-
 void StartProduct() {
   const std::string& folder = theSetupState.InstallDir;
   // Quoted, so that a folder with blanks cannot start a program named after its first word.
@@ -188,10 +179,9 @@ BOOL RunSetup() {
 
   if (s.Silent) {
     if (s.IsNewInstall) s.AllUsers = 1;
-    RunInstallation();
-    // Nobody watches a silent installation but its caller: a product that is
-    // not in place must not end like a success.
-    if (!ProductExecutablePlaced() && AfxGetApp()) AfxGetApp()->ExitCode = product::kExitProductNotPlaced;
+    // Nobody watches a silent installation but its caller: one that did not
+    // finish must not end like a success.
+    if (!RunInstallation().Succeeded() && AfxGetApp()) AfxGetApp()->ExitCode = product::kExitInstallFailed;
   } else {
     // The wizard is the application's main window while it runs; it installs
     // from its ready page.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/handles.h"
+#include "framework/system_library.h"
 
 namespace fw {
 
@@ -57,6 +58,36 @@ bool SameContent(const std::string& a, const std::string& b) {
     if (n != m || std::memcmp(one.data(), two.data(), n) != 0) return false;
     if (n == 0) return true;  // both ended together
   }
+}
+
+bool RenameFile(const std::string& from, const std::string& to, bool replace) {
+  using SetInfoFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+  static const auto setInfo =
+      ProcAddress<SetInfoFn>(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle");
+  if (setInfo == nullptr) return MoveFileExA(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE;
+
+  // The new name as the system's own path ("\??\C:\..."), which every
+  // version takes as it is.
+  const int units = MultiByteToWideChar(CP_ACP, 0, to.c_str(), static_cast<int>(to.size()), nullptr, 0);
+  if (to.empty() || units <= 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  const std::wstring prefix = L"\\??\\";
+  std::vector<wchar_t> name(prefix.begin(), prefix.end());
+  name.resize(prefix.size() + static_cast<size_t>(units));
+  MultiByteToWideChar(CP_ACP, 0, to.c_str(), static_cast<int>(to.size()), name.data() + prefix.size(), units);
+  const DWORD nameBytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + nameBytes, 0);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = nameBytes;
+  std::memcpy(info->FileName, name.data(), nameBytes);
+
+  UniqueHandle file(CreateFileA(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return file && setInfo(file.get(), FileRenameInfo, buffer.data(), static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
 }  // namespace fw

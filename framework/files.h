@@ -27,4 +27,13 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // True when both files can be read and hold the same bytes.
 bool SameContent(const std::string& a, const std::string& b);
 
+// Renames the file `from` (a link itself, not what it points to) to `to`, a
+// full path on the same volume, replacing a file of that name only when
+// `replace` is set, as MoveFileExA does. Done through one handle opened for
+// the move: Wine looks the new name up once this way, twice through
+// MoveFileExA, and a look-up of a name not yet there reads the whole folder.
+// Where the system lacks the handle call, MoveFileExA. False, with the
+// system's error, when the file keeps its name.
+bool RenameFile(const std::string& from, const std::string& to, bool replace);
+
 }  // namespace fw

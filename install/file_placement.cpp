@@ -1,5 +1,6 @@
 #include "install/file_placement.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/ascii.h"
@@ -45,11 +46,27 @@ bool ResolveFolders(const std::string& sourceFolder, const std::string& destFold
   return true;
 }
 
+// The folder of partial copies while an installation runs, and the install
+// folder it serves (both canonical, ending in "\\"); empty otherwise.
+std::string partialFolder;
+std::string partialFolderServes;
+
+std::string PartialNameFor(const std::string& dest, const std::string& destFolder) {
+  if (!partialFolder.empty() && destFolder.size() >= partialFolderServes.size() &&
+      EqualsNoCase(destFolder.substr(0, partialFolderServes.size()), partialFolderServes)) {
+    const std::string::size_type slash = dest.rfind('\\');
+    return partialFolder + dest.substr(slash + 1) + product::kPartialSuffix;
+  }
+  return dest + product::kPartialSuffix;
+}
+
 enum class InUse { FreedNow, Staged, Untouched };
 
-// D cannot be deleted, as a program holds it open: move it aside, or stage S
-// beside it for the restart.
-InUse ReplaceInUse(const std::string& source, const std::string& dest) {
+// The whole new copy `partial` waits beside D, which cannot be replaced as a
+// program holds it open: move D aside and rename the copy in, or stage the
+// copy for the restart. D keeps its name and content unless its successor
+// took its place.
+InUse ReplaceInUse(const std::string& partial, const std::string& dest) {
   std::string aside = dest + product::kOldSuffix;
   bool asideUsable = FitsPath(aside);
   // The deletion says itself whether there was a leftover; only another
@@ -62,87 +79,164 @@ InUse ReplaceInUse(const std::string& source, const std::string& dest) {
     if (asideUsable) DeleteFileA(aside.c_str());
   }
   if (asideUsable && MoveFileA(dest.c_str(), aside.c_str())) {
-    ScheduleDeleteAtReboot(aside);
-    return InUse::FreedNow;
+    if (MoveFileA(partial.c_str(), dest.c_str())) {
+      ScheduleDeleteAtReboot(aside);
+      return InUse::FreedNow;
+    }
+    // The successor cannot take the name: the old file gets it back.
+    MoveFileA(aside.c_str(), dest.c_str());
+    DeleteFileA(partial.c_str());
+    return InUse::Untouched;
   }
 
   // Registering the deletion of D before the staged copy exists would let a
   // failed copy leave the restart to delete the product file with nothing to
   // replace it. Stage first, register after.
   const std::string staged = dest + product::kNewSuffix;
-  if (!FitsPath(staged)) return InUse::Untouched;
-  DeleteFileA(staged.c_str());
-  if (!CopyFileA(source.c_str(), staged.c_str(), FALSE)) return InUse::Untouched;
-  if (!ScheduleReplaceAtReboot(dest, staged)) {
+  if (FitsPath(staged)) {
     DeleteFileA(staged.c_str());
-    return InUse::Untouched;
+    if (MoveFileA(partial.c_str(), staged.c_str())) {
+      if (ScheduleReplaceAtReboot(dest, staged)) return InUse::Staged;
+      DeleteFileA(staged.c_str());
+      return InUse::Untouched;
+    }
   }
-  return InUse::Staged;
+  DeleteFileA(partial.c_str());
+  return InUse::Untouched;
 }
 
 bool IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// After a copy that may not overwrite has failed: what is there decides. A
-// missing source or one that is a folder fails, and so does a folder in the
-// file's place; the file itself under another name needs nothing; another
-// file is deleted first, or moved aside or staged when it is in use.
-PlaceResult PlaceOverExisting(const std::string& source, const std::string& dest, bool sameFolder) {
-  const DWORD sourceAttributes = GetFileAttributesA(source.c_str());
-  if (sourceAttributes == INVALID_FILE_ATTRIBUTES || IsFolder(sourceAttributes)) return PlaceResult::Failed;
-  const DWORD destAttributes = GetFileAttributesA(dest.c_str());
-  // A folder in the file's place is not ours to move aside.
-  if (IsFolder(destAttributes)) return PlaceResult::Failed;
-
-  if (destAttributes != INVALID_FILE_ATTRIBUTES) {
-    // The destination is the source under another name (its own name in
-    // another case, a short name, a second link): deleting it would lose both.
-    if (fw::IsSameFile(source, dest)) return PlaceResult::Placed;
-    if (sameFolder) {
-      if (!DeleteFileA(dest.c_str())) return PlaceResult::Placed;
-    } else {
-      ClearReadOnlyAndHidden(dest, destAttributes);
-      if (!DeleteFileA(dest.c_str())) {
-        switch (ReplaceInUse(source, dest)) {
-          case InUse::Untouched:
-            return PlaceResult::Failed;
-          case InUse::Staged:
-            // The copy fails as long as the file is held open.
-            return CopyFileA(source.c_str(), dest.c_str(), FALSE) ? PlaceResult::Placed : PlaceResult::Staged;
-          case InUse::FreedNow:
-            break;
-        }
-      }
-    }
-  }
-  return CopyFileA(source.c_str(), dest.c_str(), FALSE) ? PlaceResult::Placed : PlaceResult::Failed;
+// Takes away a leftover of an interrupted run at `path` before it is
+// written again: a link there goes as the link, never followed, and a
+// read-only copy (its source was) is cleared first.
+void RemoveLeftover(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || IsFolder(attributes)) return;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) ClearReadOnlyAndHidden(path, attributes);
+  DeleteFileA(path.c_str());
 }
 
-PlaceResult PlaceBetween(const Folders& folders, const std::string& name, const char* newName) {
+// Copies S to its partial name beside D. The copy may not overwrite, so that
+// nothing already at that name (a link to somewhere else) is written
+// through; a leftover is taken away and the copy tried once more. A copy
+// that fails, for a full disk or a source that cannot be read, leaves no
+// partial file.
+bool CopyToPartial(const std::string& source, const std::string& partial) {
+  if (CopyFileA(source.c_str(), partial.c_str(), TRUE)) return true;
+  if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) {
+    RemoveLeftover(partial);
+    if (CopyFileA(source.c_str(), partial.c_str(), TRUE)) return true;
+  }
+  // What a full disk left of the copy.
+  if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) DeleteFileA(partial.c_str());
+  return false;
+}
+
+// After the whole copy could not be renamed onto D: what is there decides. A
+// folder in the file's place fails; the source itself under another name
+// needs nothing; another file is replaced, or moved aside or staged when it
+// is in use. The partial copy never outlives the call.
+PlaceResult PlaceOverExisting(const std::string& source, const std::string& partial, const std::string& dest,
+                              bool sameFolder) {
+  const DWORD destAttributes = GetFileAttributesA(dest.c_str());
+  // A folder in the file's place is not ours to move aside; a name that
+  // cannot be looked at is no place either.
+  if (destAttributes == INVALID_FILE_ATTRIBUTES || IsFolder(destAttributes)) {
+    DeleteFileA(partial.c_str());
+    return PlaceResult::Failed;
+  }
+  // The destination is the source under another name (its own name in
+  // another case, a short name, a second link): nothing to do.
+  if (!source.empty() && fw::IsSameFile(source, dest)) {
+    DeleteFileA(partial.c_str());
+    return PlaceResult::Placed;
+  }
+  // Within one folder a file that cannot be replaced stays as it is.
+  if (sameFolder) {
+    if (fw::RenameFile(partial, dest, true)) return PlaceResult::Placed;
+    DeleteFileA(partial.c_str());
+    return PlaceResult::Placed;
+  }
+  // A link in the file's place is replaced as the link: its attributes
+  // would be those of what it points to.
+  const bool link = (destAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!link) ClearReadOnlyAndHidden(dest, destAttributes);
+  if (fw::RenameFile(partial, dest, true)) return PlaceResult::Placed;
+  switch (ReplaceInUse(partial, dest)) {
+    case InUse::FreedNow:
+      return PlaceResult::Placed;
+    case InUse::Staged:
+      return PlaceResult::Staged;
+    case InUse::Untouched:
+      break;
+  }
+  // Left as it was, attributes included.
+  if (!link && (destAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0)
+    SetFileAttributesA(dest.c_str(), destAttributes);
+  return PlaceResult::Failed;
+}
+
+PlaceResult PlaceBetween(const Folders& folders, const std::string& name, const char* newName, bool* created) {
+  if (created) *created = false;
   if (folders.same && newName == nullptr) return PlaceResult::Placed;  // already in place
 
   const std::string source = folders.source + WithBackslashes(name);
   const std::string dest = folders.dest + WithBackslashes(newName != nullptr ? newName : name);
-  if (!FitsPath(source) || !FitsPath(dest)) return PlaceResult::Failed;
-  // A file new to the destination, the common case, costs one call. A copy
-  // that may not overwrite touches nothing that has the name, and it opens
-  // the source before it makes the destination, so a missing source or one
-  // that is a folder leaves the destination as it was. Only its failure
-  // needs a closer look; an existence test before it would ask the file
-  // system what the copy finds out anyway.
-  if (CopyFileA(source.c_str(), dest.c_str(), TRUE)) return PlaceResult::Placed;
-  return PlaceOverExisting(source, dest, folders.same);
+  const std::string partial = PartialNameFor(dest, folders.dest);
+  if (!FitsPath(source) || !FitsPath(partial)) return PlaceResult::Failed;
+  // No file of the product's names is ever half written: the copy goes to
+  // a name of its own beside the destination and takes the destination's
+  // name only when it is whole. A file new to the destination, the common
+  // case, costs the copy and one rename that may not replace; only when the
+  // rename fails is there something to look at.
+  if (!CopyToPartial(source, partial)) return PlaceResult::Failed;
+  if (fw::RenameFile(partial, dest, false)) {
+    if (created) *created = true;
+    return PlaceResult::Placed;
+  }
+  return PlaceOverExisting(source, partial, dest, folders.same);
+}
+
+// A new file at `path`, never one that is there (a link is not followed).
+bool WriteWhole(const std::string& path, const std::string& content) {
+  fw::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  size_t done = 0;
+  while (done < content.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size() - done, 1 << 20));
+    DWORD written = 0;
+    if (!WriteFile(file.get(), content.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  // On the disk before it takes the name: a restart now finds the old file
+  // or this one, whole.
+  return FlushFileBuffers(file.get()) != FALSE;
 }
 
 }  // namespace
 
+PlaceResult PlaceContent(const std::string& content, const std::string& dest) {
+  const std::string partial = dest + product::kPartialSuffix;
+  if (!FitsPath(partial)) return PlaceResult::Failed;
+  RemoveLeftover(partial);
+  if (!WriteWhole(partial, content)) {
+    DeleteFileA(partial.c_str());
+    return PlaceResult::Failed;
+  }
+  if (fw::RenameFile(partial, dest, false)) return PlaceResult::Placed;
+  return PlaceOverExisting(std::string(), partial, dest, false);
+}
+
 PlaceResult PlaceOneFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
-                       const char* newName) {
+                         const char* newName, bool* created) {
+  if (created) *created = false;
   if (!StaysInside(name) || (newName != nullptr && !StaysInside(newName))) return PlaceResult::Failed;
   Folders folders;
   if (!ResolveFolders(sourceFolder, destFolder, folders)) return PlaceResult::Failed;
-  return PlaceBetween(folders, name, newName);
+  return PlaceBetween(folders, name, newName, created);
 }
 
 BOOL PlaceFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
@@ -150,12 +244,50 @@ BOOL PlaceFile(const std::string& name, const std::string& sourceFolder, const s
   return PlaceOneFile(name, sourceFolder, destFolder, newName) == PlaceResult::Placed;
 }
 
+PartialCopyFolder::PartialCopyFolder(const std::string& installFolder) {
+  const std::string served = CanonicalFolder(installFolder);
+  if (served.empty()) return;
+  const std::string folder = served + product::kPartialFolderName;
+  if (!FitsPath(folder + "\\")) return;
+  if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+    // Left by an interrupted run: used again only when it is a plain folder.
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (!IsFolder(attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return;
+  }
+  partialFolder = folder + "\\";
+  partialFolderServes = served;
+}
+
+PartialCopyFolder::~PartialCopyFolder() {
+  if (partialFolder.empty()) return;
+  RemovePartialCopies(partialFolderServes);
+  partialFolder.clear();
+  partialFolderServes.clear();
+}
+
+void RemovePartialCopies(const std::string& installFolder) {
+  const std::string folder = FolderPrefix(installFolder) + product::kPartialFolderName;
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (!IsFolder(attributes)) return;
+  // A link in its place goes as the link, and what it points to stays.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    WIN32_FIND_DATAA entry;
+    fw::UniqueFind find(FindFirstFileA((folder + "\\*").c_str(), &entry));
+    if (find) {
+      do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) RemoveLeftover(folder + "\\" + entry.cFileName);
+      } while (FindNextFileA(find.get(), &entry));
+    }
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
 void CreateFolderPath(const std::string& folder) {
   for (const std::string& level : FolderLevels(folder)) CreateDirectoryA(level.c_str(), nullptr);
 }
 
 int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFolder,
-                       const std::string& destFolder) {
+                       const std::string& destFolder, std::vector<PlacedFile>* tried) {
   if (!StaysInside(pattern) || sourceFolder.empty()) return 0;
   // "Sub/*.txt" searches Sub like "Sub\*.txt", and its files go to Sub as well.
   const std::string relative = WithBackslashes(pattern);
@@ -170,6 +302,7 @@ int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFold
   std::string source = sourceFolder;
   std::string dest = destFolder;
   const std::string::size_type slash = relative.rfind('\\');
+  const std::string subFolder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
   if (slash != std::string::npos) {
     // The sub-folder is not made here: the manifest's "Make Dir: " line made it.
     source = search.substr(0, search.rfind('\\'));
@@ -183,7 +316,10 @@ int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFold
   do {
     const std::string found = entry.cFileName;
     if (found == "." || found == ".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    const PlaceResult result = StaysInside(found) ? PlaceBetween(folders, found, nullptr) : PlaceResult::Failed;
+    bool created = false;
+    const PlaceResult result =
+        StaysInside(found) ? PlaceBetween(folders, found, nullptr, &created) : PlaceResult::Failed;
+    if (tried) tried->push_back(PlacedFile{subFolder + found, result, created});
     // A file staged for the restart is as good as placed for the files after it.
     if (result == PlaceResult::Failed) break;
     if (result == PlaceResult::Placed) ++placed;

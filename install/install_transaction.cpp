@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
+#include "app/ascii.h"
 #include "app/path_rules.h"
 #include "app/paths.h"
 #include "app/registry_access.h"
 #include "app/setup_state.h"
 #include "framework/files.h"
+#include "framework/handles.h"
 #include "install/file_placement.h"
 #include "install/manifest_replay.h"
 #include "install/shortcuts.h"
@@ -16,26 +18,38 @@
 
 namespace {
 
-void CreateGroupShortcuts(const std::string& groupFolder, const std::string& log) {
+// The largest manifest read whole for the install log: far beyond any
+// package's list of files.
+constexpr DWORD kLargestManifest = 64 * 1024 * 1024;
+
+// Makes one shortcut; one that cannot be made is noted in the outcome.
+void MakeShortcut(const std::string& target, const std::string& link, const char* workFolder, std::string& log,
+                  InstallOutcome& outcome) {
+  if (FAILED(CreateShortcut(target, link, workFolder, &log))) outcome.ShortcutsMissing.push_back(link);
+}
+
+void CreateGroupShortcuts(const std::string& groupFolder, std::string& log, InstallOutcome& outcome) {
   const SetupState& s = theSetupState;
   const std::string in = groupFolder + "\\";
-  CreateShortcut(s.InstallDir + product::kProductExe, in + LoadResString(IDS_PRODUCT_NAME) + product::kLinkExtension,
-                 product::kAppDataReference, log);
-  CreateShortcut(s.InstallDir + product::kHelpFile, in + LoadResString(IDS_HELP_SHORTCUT) + product::kLinkExtension,
-                 nullptr, log);
-  CreateShortcut(s.InstallDir + product::kReadmeFile,
-                 in + LoadResString(IDS_README_SHORTCUT) + product::kLinkExtension, nullptr, log);
-  CreateShortcut(s.InstallDir + product::kUninstallerExe,
-                 in + LoadResString(IDS_UNINSTALL_SHORTCUT) + product::kLinkExtension, nullptr, log);
+  MakeShortcut(s.InstallDir + product::kProductExe, in + LoadResString(IDS_PRODUCT_NAME) + product::kLinkExtension,
+               product::kAppDataReference, log, outcome);
+  MakeShortcut(s.InstallDir + product::kHelpFile, in + LoadResString(IDS_HELP_SHORTCUT) + product::kLinkExtension,
+               nullptr, log, outcome);
+  MakeShortcut(s.InstallDir + product::kReadmeFile, in + LoadResString(IDS_README_SHORTCUT) + product::kLinkExtension,
+               nullptr, log, outcome);
+  MakeShortcut(s.InstallDir + product::kUninstallerExe,
+               in + LoadResString(IDS_UNINSTALL_SHORTCUT) + product::kLinkExtension, nullptr, log, outcome);
 }
 
 // The desktop or Startup shortcut to the product. A missing folder value would
 // put the link at the root of the current drive, so none is made then.
-void CreateProductShortcut(const std::string& folder, const std::string& log) {
-  if (folder.empty()) return;
-  CreateShortcut(theSetupState.InstallDir + product::kProductExe,
-                 folder + "\\" + LoadResString(IDS_PRODUCT_NAME) + product::kLinkExtension,
-                 product::kAppDataReference, log);
+void CreateProductShortcut(const std::string& folder, std::string& log, InstallOutcome& outcome) {
+  const std::string link = folder + "\\" + LoadResString(IDS_PRODUCT_NAME) + product::kLinkExtension;
+  if (folder.empty()) {
+    outcome.ShortcutsMissing.push_back(link);
+    return;
+  }
+  MakeShortcut(theSetupState.InstallDir + product::kProductExe, link, product::kAppDataReference, log, outcome);
 }
 
 // The program group as a folder below the programs folder, or empty for the
@@ -44,6 +58,57 @@ void CreateProductShortcut(const std::string& folder, const std::string& log) {
 std::string GroupBelow(const std::string& programs, const std::string& group) {
   if (group.empty() || !StaysInside(group) || !FitsPath(programs + "\\" + group)) return std::string();
   return group;
+}
+
+// The group folder and its shortcuts, the desktop and Startup shortcuts,
+// each recorded in `log` once made.
+void CreateShortcuts(std::string& log, InstallOutcome& outcome) {
+  SetupState& s = theSetupState;
+  // The programs folder; an unusable all-users folder makes this a
+  // current-user install.
+  std::string programs;
+  if (s.AllUsers) {
+    programs = GetShellFolder(ShellFolder::Programs, true);
+    if (programs.size() < 4) s.AllUsers = 0;
+  }
+  if (!s.AllUsers) programs = GetShellFolder(ShellFolder::Programs, false);
+
+  // The program group. Without a programs folder the group would land at the
+  // root of the current drive: no group then.
+  s.GroupName = GroupBelow(programs, TrimmedFolderName(s.GroupName));
+  if (programs.empty()) {
+    outcome.ShortcutsMissing.push_back(s.GroupName);
+  } else {
+    for (size_t i = 1; i < s.GroupName.size(); ++i)
+      if (s.GroupName[i] == '\\') CreateDirectoryA((programs + "\\" + s.GroupName.substr(0, i)).c_str(), nullptr);
+    std::string groupFolder = programs;
+    if (!s.GroupName.empty()) {
+      groupFolder += "\\" + s.GroupName;
+      CreateDirectoryA(groupFolder.c_str(), nullptr);
+      AppendLogText(log, logprefix::kMadeDir + groupFolder);
+    }
+    // An empty group name puts the shortcuts straight into the programs
+    // folder, which is not ours to remove, so it is not logged as made.
+    if (fw::FolderExists(groupFolder))
+      CreateGroupShortcuts(groupFolder, log, outcome);
+    else
+      outcome.ShortcutsMissing.push_back(groupFolder);
+  }
+
+  // The desktop and Startup shortcuts, logged after the group's.
+  if (s.DesktopIcon) CreateProductShortcut(GetShellFolder(ShellFolder::Desktop, s.AllUsers != 0), log, outcome);
+  if (s.AutoStart) CreateProductShortcut(GetShellFolder(ShellFolder::Startup, s.AllUsers != 0), log, outcome);
+}
+
+// The "Made Dir: " and "Shell Link: " lines of an earlier install log: the
+// shortcuts that stay when this installation makes none of its own.
+void CarryShortcutLines(const std::string& oldLog, std::string& log) {
+  LogReader reader(oldLog);
+  std::string line, argument;
+  while (reader.NextLine(line)) {
+    if (MatchPrefix(line, logprefix::kMadeDir, argument) || MatchPrefix(line, logprefix::kShellLink, argument))
+      AppendLogText(log, line);
+  }
 }
 
 void WriteRegistryValues() {
@@ -64,67 +129,103 @@ void WriteRegistryValues() {
   SetRegString(hklm, product::kUninstallKey, "URLInfoAbout", product::kVendorUrl);
 }
 
+// The manifest as shipped, byte for byte: the start of the install log.
+bool ReadManifest(const std::string& path, std::string& content) {
+  fw::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  LARGE_INTEGER size{};
+  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > kLargestManifest) return false;
+  content.assign(static_cast<size_t>(size.QuadPart), '\0');
+  size_t done = 0;
+  while (done < content.size()) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), &content[done], static_cast<DWORD>(content.size() - done), &read, nullptr) ||
+        read == 0)
+      return false;
+    done += read;
+  }
+  return true;
+}
+
+bool IsProductExecutable(const std::string& relativeName) {
+  return EqualsNoCase(relativeName, product::kProductExeName);
+}
+
+// A new installation that could not place the product takes away what it
+// made: the files new to the folder, then its folders where they are empty,
+// the deepest first.
+void TakeBackNewInstallation(const ReplayOutcome& replay) {
+  const std::string& folder = theSetupState.InstallDir;
+  for (const PlacedFile& file : replay.Files)
+    if (file.Result == PlaceResult::Placed && file.Created) DeleteFileA(JoinPath(folder, file.Name).c_str());
+  for (auto made = replay.MadeFolders.rbegin(); made != replay.MadeFolders.rend(); ++made)
+    RemoveDirectoryA(made->c_str());
+}
+
 }  // namespace
 
-int RunInstallation() {
+InstallOutcome RunInstallation() {
   SetupState& s = theSetupState;
+  InstallOutcome outcome;
   const std::string installLog = s.InstallDir + product::kInstallLog;
+  const std::string olderLog = s.InstallDir + product::kOlderInstallLog;
   const std::string manifest = s.SourceDir + product::kInstallLog;
 
-  // What the installed copy made and the new package retires goes first, so
-  // that nothing placed below is removed again.
-  if (!s.IsNewInstall) {
-    RemoveLinksAndMadeDirs(s.InstallDir + product::kOlderInstallLog);
-    RemoveLinksAndMadeDirs(installLog);
-    RemoveListedFiles(manifest, s.InstallDir, logprefix::kFileDel);
+  // Nothing is changed on a volume that cannot take the whole installation.
+  outcome.Room = CheckRoomForInstallation();
+  if (!outcome.Room.Enough) return outcome;
+  outcome.Ran = true;
+
+  // What the new package retires goes before anything is placed, so that
+  // nothing placed below is removed again.
+  if (!s.IsNewInstall) RemoveListedFiles(manifest, s.InstallDir, logprefix::kFileDel);
+
+  const ReplayOutcome replay = ReplayManifest(manifest);
+  for (const PlacedFile& file : replay.Files) {
+    if (file.Result == PlaceResult::Failed) outcome.NotPlaced.push_back(file.Name);
+    if (file.Result == PlaceResult::Staged) ++outcome.Staged;
+    if (file.Result != PlaceResult::Failed && IsProductExecutable(file.Name)) outcome.ProductPlaced = true;
   }
 
-  // Files, then the manifest becomes the install log. An install log held
-  // open is replaced at the next restart by its staged copy: what this
-  // installation adds goes into that copy.
-  ReplayManifest(manifest);
-  const PlaceResult logPlacement = PlaceOneFile(product::kInstallLogName, s.SourceDir, s.InstallDir, nullptr);
-  const std::string log = logPlacement == PlaceResult::Staged ? installLog + product::kNewSuffix : installLog;
-  AppendLogLine(log, "");
-
-  // The programs folder; an unusable all-users folder makes this a
-  // current-user install.
-  std::string programs;
-  if (s.AllUsers) {
-    programs = GetShellFolder(ShellFolder::Programs, true);
-    if (programs.size() < 4) s.AllUsers = 0;
+  if (!outcome.ProductPlaced && s.IsNewInstall) {
+    // Nothing of a product that cannot run is left behind or registered.
+    TakeBackNewInstallation(replay);
+    return outcome;
   }
-  if (!s.AllUsers) programs = GetShellFolder(ShellFolder::Programs, false);
 
-  // The program group. Without a programs folder the group would land at the
-  // root of the current drive: no group then.
-  s.GroupName = GroupBelow(programs, TrimmedFolderName(s.GroupName));
-  if (!programs.empty()) {
-    for (size_t i = 1; i < s.GroupName.size(); ++i)
-      if (s.GroupName[i] == '\\') CreateDirectoryA((programs + "\\" + s.GroupName.substr(0, i)).c_str(), nullptr);
-    std::string groupFolder = programs;
-    if (!s.GroupName.empty()) {
-      groupFolder += "\\" + s.GroupName;
-      CreateDirectoryA(groupFolder.c_str(), nullptr);
-      AppendLogLine(log, logprefix::kMadeDir + groupFolder);
+  // The install log: the manifest as shipped, then what this installation
+  // made besides the files.
+  std::string log;
+  if (!ReadManifest(manifest, log)) outcome.LogMissing = true;
+  AppendLogText(log, "");
+  if (outcome.ProductPlaced) {
+    // The earlier copy's shortcuts and group give way to this one's.
+    if (!s.IsNewInstall) {
+      RemoveLinksAndMadeDirs(olderLog);
+      RemoveLinksAndMadeDirs(installLog);
     }
-    // An empty group name puts the shortcuts straight into the programs
-    // folder, which is not ours to remove, so it is not logged as made.
-    if (fw::PathExists(groupFolder)) CreateGroupShortcuts(groupFolder, log);
+    CreateShortcuts(log, outcome);
+  } else {
+    // Its shortcuts lead to the earlier copy, which is still there.
+    CarryShortcutLines(fw::PathExists(installLog) ? installLog : olderLog, log);
   }
 
-  // The desktop and Startup shortcuts, logged after the group's.
-  if (s.DesktopIcon) CreateProductShortcut(GetShellFolder(ShellFolder::Desktop, s.AllUsers != 0), log);
-  if (s.AutoStart) CreateProductShortcut(GetShellFolder(ShellFolder::Startup, s.AllUsers != 0), log);
+  // Whole or not at all: a log cut short would have the uninstaller leave
+  // files behind. A log held open is staged for the restart.
+  if (!outcome.LogMissing) {
+    const PlaceResult written = PlaceContent(log, installLog);
+    if (written == PlaceResult::Failed) outcome.LogMissing = true;
+    if (written == PlaceResult::Staged) ++outcome.Staged;
+  }
 
   // The registry, always under HKLM, whichever install type: the uninstaller
-  // and the next setup look there.
-  WriteRegistryValues();
+  // and the next setup look there. Only for a product that can run.
+  if (outcome.ProductPlaced) WriteRegistryValues();
 
   // A settings file beside the self-extracting archive replaces the installed one.
   if (const char* archive = std::getenv(product::kSfxVariable)) {
     std::string folder = ParentFolder(archive);
     if (!folder.empty()) PlaceFile(product::kSettingsFileName, folder, s.InstallDir, nullptr);
   }
-  return 0;
+  return outcome;
 }

@@ -45,7 +45,7 @@ std::wstring WideLinkPath(const std::string& link) {
 }  // namespace
 
 HRESULT CreateShortcut(const std::string& target, const std::string& link, const char* workFolder,
-                       const std::string& logPath) {
+                       std::string* logText) {
   // Refused before anything is made: neither fits what the shell link is given.
   const std::string path = WithoutQuotes(target);
   if (path.size() > kMaxTargetBytes) return E_INVALIDARG;
@@ -71,10 +71,7 @@ HRESULT CreateShortcut(const std::string& target, const std::string& link, const
   if (workFolder) shellLink->SetWorkingDirectory(workFolder);
 
   hr = file->Save(widePath.c_str(), TRUE);
-  if (SUCCEEDED(hr)) {
-    AppendLogLine(logPath.empty() ? theSetupState.InstallDir + product::kInstallLog : logPath,
-                  std::string(logprefix::kShellLink) + link);
-  }
+  if (SUCCEEDED(hr) && logText) AppendLogText(*logText, std::string(logprefix::kShellLink) + link);
   return hr;
 }
 

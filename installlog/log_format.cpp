@@ -103,6 +103,11 @@ std::string DeletionPattern(const std::string& argument) {
   return parsed.IsRenaming ? parsed.Destination : parsed.Source;
 }
 
+void AppendLogText(std::string& text, const std::string& line) {
+  text += line;
+  text += "\r\n";
+}
+
 void AppendLogLine(const std::string& logPath, const std::string& line) {
   std::FILE* file = std::fopen(logPath.c_str(), "a");
   if (file == nullptr) return;

@@ -67,6 +67,10 @@ std::string StripAnnotation(const std::string& argument);
 // argument, without its annotation.
 std::string DeletionPattern(const std::string& argument);
 
+// Adds `line` to a log held in memory, as AppendLogLine writes it on disk:
+// followed by a carriage return and a line feed.
+void AppendLogText(std::string& text, const std::string& line);
+
 // Appends `line` and a line feed to the log (text mode "a"), opening and closing
 // the file for this one line; does nothing when the file cannot be opened.
 void AppendLogLine(const std::string& logPath, const std::string& line);

@@ -1,11 +1,14 @@
 #include "wizard/setup_dlg.h"
 
 #include <utility>
+#include <vector>
 
+#include "app/disk_space.h"
 #include "app/setup_state.h"
 #include "framework/message_box.h"
 #include "framework/strings.h"
 #include "install/install_transaction.h"
+#include "install/room_check.h"
 #include "resource_ids.h"
 #include "wizard/folder_dlg.h"
 #include "wizard/group_dlg.h"
@@ -27,6 +30,39 @@ enum PagePosition {
 constexpr int kPageGap = 4;  // pixels between the picture and the page
 
 std::string ResourceText(UINT id) { return fw::LoadResourceString(nullptr, id); }
+
+// A format of the string table with its %s filled in order; the format
+// itself when the texts do not fit.
+std::string FormatText(UINT id, const std::vector<std::string>& values) {
+  const std::string format = ResourceText(id);
+  std::string text;
+  size_t next = 0;
+  for (size_t at = 0; at < format.size(); ++at) {
+    if (format[at] == '%' && at + 1 < format.size() && format[at + 1] == 's') {
+      text += next < values.size() ? values[next++] : std::string();
+      ++at;
+    } else {
+      text += format[at];
+    }
+  }
+  return text;
+}
+
+// The first few names of what is missing, and how many more there are.
+std::string MissingNames(const InstallOutcome& outcome) {
+  constexpr size_t kShown = 3;
+  std::vector<std::string> names = outcome.NotPlaced;
+  if (outcome.Ran && !outcome.ProductPlaced && names.empty()) names.push_back(product::kProductExeName);
+  for (const std::string& link : outcome.ShortcutsMissing) {
+    const std::string::size_type slash = link.rfind('\\');
+    names.push_back(slash == std::string::npos ? link : link.substr(slash + 1));
+  }
+  if (outcome.LogMissing) names.push_back(product::kInstallLogName);
+  std::string text;
+  for (size_t i = 0; i < names.size() && i < kShown; ++i) text += (i ? ", " : "") + names[i];
+  if (names.size() > kShown) text += " (+" + std::to_string(names.size() - kShown) + ")";
+  return text;
+}
 
 }  // namespace
 
@@ -67,6 +103,8 @@ bool CSetupDlg::LeaveCurrentPage() {
 void CSetupDlg::OnOK() {
   // From the ready page on, the page stays through the install and Finish.
   if (PageIndex < kReady && !LeaveCurrentPage()) return;
+  // Nothing is changed on a volume that cannot take the installation.
+  if (PageIndex == kReady && !HasRoomToInstall()) return;
   ++PageIndex;
   EnterPage();
 }
@@ -160,7 +198,7 @@ void CSetupDlg::Install() {
   CancelButton.EnableWindow(false);
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));
 
-  RunInstallation();
+  Outcome = RunInstallation();
 
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   NextButton.EnableWindow(true);
@@ -169,11 +207,25 @@ void CSetupDlg::Install() {
   HWND run = ReadyPageItem(IDC_RUN_PRODUCT);
   SendMessageA(run, BM_SETCHECK, BST_UNCHECKED, 0);
   ::ShowWindow(run, SW_SHOW);
-  ::SetWindowTextA(ReadyPageItem(IDC_READY_TEXT), ResourceText(IDS_INSTALL_SUCCESS).c_str());
-  ::SetWindowTextA(ReadyPageItem(IDC_READY_HINT), ResourceText(IDS_PRESS_FINISH).c_str());
+  if (Outcome.Succeeded()) {
+    ::SetWindowTextA(ReadyPageItem(IDC_READY_TEXT), ResourceText(IDS_INSTALL_SUCCESS).c_str());
+    ::SetWindowTextA(ReadyPageItem(IDC_READY_HINT), ResourceText(IDS_PRESS_FINISH).c_str());
+  } else {
+    ::SetWindowTextA(ReadyPageItem(IDC_READY_TEXT), ResourceText(IDS_INSTALL_FAILED).c_str());
+    ::SetWindowTextA(ReadyPageItem(IDC_READY_HINT), FormatText(IDS_INSTALL_MISSING, {MissingNames(Outcome)}).c_str());
+  }
   ::ShowWindow(ReadyPageItem(IDC_READY_TEXT), SW_SHOW);
   ::ShowWindow(ReadyPageItem(IDC_READY_HINT), SW_SHOW);
   NextButton.SetFocus();
+}
+
+bool CSetupDlg::HasRoomToInstall() {
+  const RoomCheck room = CheckRoomForInstallation();
+  if (room.Enough) return true;
+  AfxMessageBox(FormatText(IDS_NOT_ENOUGH_SPACE, {theSetupState.InstallDir, FormatSize(room.Needed, Rounding::Up),
+                                                  FormatSize(room.Free, Rounding::Down)}),
+                MB_OK | MB_ICONEXCLAMATION);
+  return false;
 }
 
 void CSetupDlg::Finish() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/dialog.h"
+#include "install/install_transaction.h"
 
 class CSetupDlg : public CDialog {
  public:
@@ -19,6 +20,8 @@ class CSetupDlg : public CDialog {
   std::unique_ptr<CDialog> CurrentPage;
   // The frame's caption as first shown.
   std::string SavedCaption;
+  // What the installation did, once it has run.
+  InstallOutcome Outcome;
 
  protected:
   void DoDataExchange(CDataExchange& dx) override;
@@ -36,6 +39,8 @@ class CSetupDlg : public CDialog {
   // Builds and shows the page at PageIndex (or installs, or finishes).
   void EnterPage();
   void PlaceCurrentPage();
+  // False, after saying so, when the volume has too little room.
+  bool HasRoomToInstall();
   void Install();
   void Finish();
   HWND ReadyPageItem(int id) const;

@@ -176,6 +176,17 @@ TEST(FindInstalledFolder, PathValueThenAppPaths) {
       {nullptr, "D:\\Apps\\lmshot6.exe", ""},                              // the name's case matters
       {nullptr, "D:\\LmShot6.exe", "D:"},
       {nullptr, "D:\\A\\LmShot6.exe.1\\LmShot6.exe", "D:\\A"},             // the first occurrence
+      // A stored folder that is not a whole local path is no installed
+      // copy: it would be read against the current folder.
+      {"Lumishot 6", nullptr, ""},
+      {"..\\Lumishot 6", nullptr, ""},
+      {"C:\\Program Files\\..\\..\\Lumishot 6", nullptr, ""},
+      {"C:Lumishot 6", nullptr, ""},
+      {"D:", nullptr, ""},
+      {"\\\\server\\share\\Lumishot 6", nullptr, ""},
+      {"%ProgramFiles%\\Lumishot 6", nullptr, ""},
+      {nullptr, "Lumishot 6\\LmShot6.exe", ""},
+      {nullptr, "C:\\A\\..\\LmShot6.exe", ""},
   };
   for (const Case& c : cases) {
     ProductKeysReset::Reset();
@@ -187,6 +198,19 @@ TEST(FindInstalledFolder, PathValueThenAppPaths) {
     }
     EXPECT_EQ(FindInstalledFolder(), c.folder) << (c.path ? c.path : "(no Path)") << " / "
                                                << (c.appPaths ? c.appPaths : "(no App Paths)");
+  }
+  // A whole path as an expandable string is not taken either: what it names
+  // depends on the variables of whoever reads it.
+  for (const char* name : {regvalue::kInstalledPath, ""}) {
+    ProductKeysReset::Reset();
+    const char* key = *name ? product::kProductKey : product::kAppPathsKey;
+    const std::string data = *name ? "C:\\Program Files\\Lumishot 6" : "C:\\Program Files\\Lumishot 6\\LmShot6.exe";
+    HKEY opened;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, key, &opened), ERROR_SUCCESS);
+    RegSetValueExA(opened, *name ? name : nullptr, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>(data.size() + 1));
+    RegCloseKey(opened);
+    EXPECT_EQ(FindInstalledFolder(), "") << (*name ? "Path" : "App Paths") << " as REG_EXPAND_SZ";
   }
 }
 

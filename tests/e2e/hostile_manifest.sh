@@ -6,7 +6,8 @@
 # sentinel tree beside the install folder stays byte for byte as it was,
 # through a new installation and an upgrade. The honest lines take effect
 # wherever they stand (a renaming and a "Make Dir: " line first). A manifest
-# that cannot place the product executable ends with exit code 2.
+# that cannot place the product executable ends with exit code 1603 and
+# leaves nothing of a new installation behind.
 source "$(dirname "$0")/lib.sh"
 
 # The package and the sentinel tree lie side by side in C:\LmHostile; the
@@ -121,9 +122,10 @@ ok "upgrade: Samples/*.old deleted in Samples only, Sampl* left the Samples fold
 reset_product
 crlf 'File Copy: LmShot6.exe > ..\LmShot6.exe' 'File Copy: ..\pkg\LmShot6.exe' 'File Copy: readme.txt' \
   > "$pkg/LmUnInst.log"
-rc=0; (cd "$pkg" && W setup.exe -s) || rc=$?
-[ $rc = 2 ] || fail "a package that places no product executable: exit code $rc, not 2"
-dir=$(install_dir) || fail "nothing at all was installed"
-[ ! -e "$dir/LmShot6.exe" ] && [ ! -e "$dir/../LmShot6.exe" ] || fail "the product executable was placed somewhere"
+rc=$(cd "$pkg" && exit_code setup.exe -s)
+[ "$rc" = 1603 ] || fail "a package that places no product executable: exit code $rc, not 1603"
+[ ! -e "$(unix_path "$PROGRAM_FILES_WIN\\Lumishot 6")" ] || fail "a product that cannot run left its folder: $(ls -R "$(unix_path "$PROGRAM_FILES_WIN\\Lumishot 6")")"
+[ ! -e "$(unix_path "$PROGRAM_FILES_WIN")/LmShot6.exe" ] || fail "the product executable was placed outside"
+! reg_query "$UNINSTALL_KEY" >/dev/null || fail "a product that cannot run is in the list of installed programs"
 sentinel_kept "no product executable"
-ok "no product executable placed: exit code 2"
+ok "no product executable placed: exit code 1603, the readme it placed taken back, nothing registered"

@@ -107,6 +107,24 @@ fi
 WT cmd.exe /c exit 0 2>/dev/null || true   # makes the prefix on first use
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# exit_code PROGRAM [ARGS...]: runs a Windows program and prints its whole
+# exit code, as a Windows caller reads it (the Linux status of the process
+# keeps only the low 8 bits: 1603 would read as 67).
+# A program named by a Unix path, or relative to the current folder, is
+# started by its whole Windows path (the system would look beside
+# exitcode.exe first, where the build's own setup.exe is).
+exit_code() {
+  local program=$1 out; shift
+  case $program in
+    [A-Za-z]:\\*) ;;
+    /*) program=$(win_path_of_unix "$program") ;;
+    *) program=$(win_path_of_unix "$PWD/$program") ;;
+  esac
+  out=$(W "$LM_BUILD/exitcode.exe" "$program" "$@" | tr -d '\r') ||
+    { echo "exitcode.exe could not run $program" >&2; return 2; }
+  printf '%s\n' "${out##*$'\n'}"
+}
 ok() { echo "ok - $*"; }
 # check DESCRIPTION COMMAND...: the command must succeed
 check() { local d=$1; shift; if "$@"; then ok "$d"; else fail "$d"; fi; }

@@ -13,13 +13,15 @@ shipped=$LM_SOURCE/build/win32/setup.exe
 cmp -s "$pkg/setup.exe" "$shipped" || fail "the package's setup.exe is not the shipped $shipped"
 file "$pkg/setup.exe" | grep -qF 'PE32 executable (GUI) Intel 80386' || fail "setup.exe is not a 32-bit program"
 ok "the package's setup.exe is the shipped 32-bit build/win32/setup.exe"
-# A copy into a sub-folder whose "Make Dir: " line comes later finds no folder.
+# A copy into a sub-folder whose "Make Dir: " line comes later finds no
+# folder: the installation goes on, and ends saying that it is not complete.
 printf 'File Copy: Later\\note.txt\r\nMake Dir: Later\r\n' >> "$pkg/LmUnInst.log"
 mkdir -p "$pkg/Later" && printf 'note\r\n' > "$pkg/Later/note.txt"
 
 install_dir_win="$PROGRAM_FILES_WIN\\Lumishot 6"
 dir=$(unix_path "$install_dir_win")
-(cd "$pkg" && W setup.exe -s) || fail "setup.exe -s exited with $?"
+rc=$(cd "$pkg" && exit_code setup.exe -s)
+[ "$rc" = 1603 ] || fail "setup.exe -s with a line that cannot place its file exited with $rc, not 1603"
 
 # Files, as the manifest lists them.
 # The 64-bit library goes only where the 32-bit setup runs on 64-bit Windows.
@@ -105,7 +107,12 @@ fi
 # run stops here. Each run starts from a machine without the product.
 [ "$LM_WINE_SYSTEM" = wow64 ] || exit 0
 target=$(unix_path 'C:\Lumishot Target')
-run_setup() { reset_product; rm -rf "$target"; mkdir -p "$target"; (cd "$pkg" && W setup.exe "$@"); }
+# The package without its line that cannot place its file: these runs end with 0.
+make_package "$pkg" 6.10.3.1
+run_setup() {
+  reset_product; rm -rf "$target"; mkdir -p "$target"
+  (cd "$pkg" && W setup.exe "$@") || fail "setup.exe $* exited with $?"
+}
 
 run_setup -s -NoDeskIco -AUTOSTART -instdir 'C:\Lumishot Target\'
 [ -f "$target/LmShot6.exe" ] || fail "-instdir with a trailing backslash did not install there"

@@ -107,6 +107,20 @@ TEST_F(Replay, LinesForOtherReadersPlaceNothing) {
   EXPECT_TRUE(InstalledNames().empty());
 }
 
+// An installation stopped half-way leaves partial copies in the install
+// folder; the next one takes them away with their folder.
+TEST_F(Replay, PartialCopiesOfAnInterruptedRunGo) {
+  WriteFile(package / "LmShot6.exe", "LmShot6 6.10");
+  CreateDirectoryA(theSetupState.InstallDir.c_str(), nullptr);
+  CreateDirectoryA(Installed("LmSetup.lmtmp").c_str(), nullptr);
+  WriteFile(Installed("LmSetup.lmtmp\\LmShot6.exe.lmtmp"), "LmSh");
+  SetFileAttributesA(Installed("LmSetup.lmtmp\\LmShot6.exe.lmtmp").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteFile(Installed("LmSetup.lmtmp\\readme.txt.lmtmp"), "rea");
+  RunManifest("File Copy: LmShot6.exe\r\n");
+  EXPECT_EQ(InstalledNames(), std::set<std::string>{"LmShot6.exe"});
+  EXPECT_EQ(ReadFile(Installed("LmShot6.exe")), "LmShot6 6.10");
+}
+
 TEST_F(Replay, AManifestThatCannotBeReadMakesNothing) {
   ReplayManifest(package / "no such manifest.log");
   EXPECT_FALSE(Exists(theSetupState.InstallDir));

@@ -39,9 +39,4 @@ check "Quoted" "$app\\LmShot6.exe" '%APPDATA%'
 check "Leading quote" "$app\\readme.txt" '<none>'
 check "Trailing quote" "$app\\readme.txt" '<none>'
 
-# One log line per shortcut, in the order made, CRLF-terminated.
-log=$(tr -d '\r' <"$out/LmUnInst.log")
-[ "$(grep -c '^Shell Link: ' <<<"$log")" = 7 ] || fail "log: $log"
-[ "$(head -1 <<<"$log")" = "Shell Link: Z:${out//\//\\}\\Lumishot 6.lnk" ] || fail "first log line: $(head -1 <<<"$log")"
-[ "$(grep -c $'\r$' "$out/LmUnInst.log")" = 7 ] || fail "log lines are not CRLF"
 echo "shortcut details: 7 shortcuts read back by lnkinfo"

@@ -14,46 +14,38 @@ using testing_support::MessageBoxRecorder;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
 
-// The install log goes into a folder of the test's own.
 class Shortcuts : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedInstallDir = theSetupState.InstallDir;
-    theSetupState.InstallDir = install.path();
-  }
-  void TearDown() override { theSetupState.InstallDir = savedInstallDir; }
-  std::string Log() const { return ReadFile(install / "LmUnInst.log"); }
-
   TempFolder install{"lmlnk_install"};
   TempFolder links{"lmlnk_links"};
   MessageBoxRecorder boxes;
-  std::string savedInstallDir;
+  std::string log;  // the install log's lines, as the installation collects them
 };
 
 TEST_F(Shortcuts, EachSavedShortcutIsLoggedInOrder) {
   const std::string product = links / "Lumishot 6.lnk", help = links / "Lumishot 6 Help.lnk";
-  EXPECT_TRUE(SUCCEEDED(CreateShortcut(install / "LmShot6.exe", product, "%APPDATA%")));
-  EXPECT_TRUE(SUCCEEDED(CreateShortcut(install / "LmShot6Man.chm", help, nullptr)));
+  EXPECT_TRUE(SUCCEEDED(CreateShortcut(install / "LmShot6.exe", product, "%APPDATA%", &log)));
+  EXPECT_TRUE(SUCCEEDED(CreateShortcut(install / "LmShot6Man.chm", help, nullptr, &log)));
   EXPECT_TRUE(Exists(product));
   EXPECT_TRUE(Exists(help));
-  // Text-mode lines: CRLF on disk, the link path exactly as given.
-  EXPECT_EQ(Log(), "Shell Link: " + product + "\r\nShell Link: " + help + "\r\n");
+  // Lines as they go on disk: CRLF, the link path exactly as given.
+  EXPECT_EQ(log, "Shell Link: " + product + "\r\nShell Link: " + help + "\r\n");
   EXPECT_TRUE(boxes.calls.empty());
 }
 
 TEST_F(Shortcuts, ExistingShortcutIsOverwritten) {
   const std::string link = links / "Lumishot 6.lnk";
   testing_support::WriteFile(link, "not a shortcut");
-  EXPECT_TRUE(SUCCEEDED(CreateShortcut(install / "LmShot6.exe", link, nullptr)));
+  EXPECT_TRUE(SUCCEEDED(CreateShortcut(install / "LmShot6.exe", link, nullptr, &log)));
   EXPECT_NE(ReadFile(link), "not a shortcut");
-  EXPECT_EQ(Log(), "Shell Link: " + link + "\r\n");
+  EXPECT_EQ(log, "Shell Link: " + link + "\r\n");
 }
 
 TEST_F(Shortcuts, ShortcutIntoMissingFolderLeavesNoFileAndNoLine) {
   const std::string link = links / "missing\\Lumishot 6.lnk";
-  EXPECT_TRUE(FAILED(CreateShortcut(install / "LmShot6.exe", link, "%APPDATA%")));
+  EXPECT_TRUE(FAILED(CreateShortcut(install / "LmShot6.exe", link, "%APPDATA%", &log)));
   EXPECT_FALSE(Exists(link));
-  EXPECT_FALSE(Exists(install / "LmUnInst.log"));
+  EXPECT_EQ(log, "");
   EXPECT_TRUE(boxes.calls.empty());
 }
 
@@ -75,16 +67,16 @@ TEST_F(Shortcuts, LinkPathsAndTargetsBeyondTheirLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DeleteFileA((install / "LmUnInst.log").c_str());
-    HRESULT hr = CreateShortcut(c.target, c.link, nullptr);
+    log.clear();
+    HRESULT hr = CreateShortcut(c.target, c.link, nullptr, &log);
     if (c.made) {
       EXPECT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
       EXPECT_TRUE(Exists(c.link));
-      EXPECT_EQ(Log(), "Shell Link: " + c.link + "\r\n");
+      EXPECT_EQ(log, "Shell Link: " + c.link + "\r\n");
     } else {
       EXPECT_EQ(hr, E_INVALIDARG);
       EXPECT_FALSE(Exists(c.link));
-      EXPECT_FALSE(Exists(install / "LmUnInst.log"));
+      EXPECT_EQ(log, "");
     }
   }
 }
@@ -96,8 +88,6 @@ TEST(ShortcutDetails, MadeForTheReader) {
   const char* out = std::getenv("LM_SHORTCUT_OUT");
   if (!out || !*out) GTEST_SKIP() << "LM_SHORTCUT_OUT not set";
   const std::string folder = out;
-  const std::string savedInstallDir = theSetupState.InstallDir;
-  theSetupState.InstallDir = folder;
   const std::string app = "C:\\Program Files\\Lumishot 6";
   struct Row {
     const char* link;
@@ -117,7 +107,6 @@ TEST(ShortcutDetails, MadeForTheReader) {
     EXPECT_TRUE(SUCCEEDED(CreateShortcut(row.target, folder + "\\" + row.link, row.workFolder))) << row.link;
   }
   EXPECT_TRUE(boxes.calls.empty());
-  theSetupState.InstallDir = savedInstallDir;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/registry_access.h"
 #include "app/setup_state.h"
 #include "framework/files.h"
+#include "framework/handles.h"
 #include "framework/strings.h"
 #include "install/file_placement.h"
 #include "install/install_transaction.h"
@@ -259,6 +260,60 @@ TEST_F(Placement, CopiesReplacesAndRenames) {
   EXPECT_EQ(PendingUnder(root.path()), Operations{});
 }
 
+// The old file keeps its name and content until the whole new copy takes its
+// place: a source that cannot be read, or is missing or a folder, leaves it
+// (and nothing else) behind, and no partial copy.
+TEST_F(Placement, AFailedCopyLeavesTheOldFileWhole) {
+  WriteFile(pkg + "\\LmShot6.exe", "LmShot6 6.10");
+  CreateDirectoryA((pkg + "\\Folder.exe").c_str(), nullptr);
+  for (const char* name : {"LmShot6.exe", "Missing.exe", "Folder.exe"}) WriteFile(dst + "\\" + name, "old");
+  SetFileAttributesA((dst + "\\LmShot6.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+  fw::UniqueHandle held(
+      CreateFileA((pkg + "\\LmShot6.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  for (const char* name : {"LmShot6.exe", "Missing.exe", "Folder.exe"}) {
+    EXPECT_EQ(PlaceOneFile(name, pkg, dst, nullptr), PlaceResult::Failed) << name;
+    EXPECT_EQ(PlaceOneFile(name, pkg, dst, "Renamed.exe"), PlaceResult::Failed) << name;
+    EXPECT_EQ(ReadFile(dst + "\\" + name), "old") << name;
+    EXPECT_FALSE(Exists(dst + "\\" + name + ".lmtmp")) << name;
+  }
+  EXPECT_EQ(Attributes(dst + "\\LmShot6.exe") & FILE_ATTRIBUTE_READONLY, static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(Exists(dst + "\\Renamed.exe"));
+  EXPECT_EQ(PendingUnder(root.path()), Operations{});
+}
+
+// A run that was stopped half-way leaves its partial copies; the next one
+// writes over them, read-only or not, and leaves none.
+TEST_F(Placement, PartialCopiesOfAStoppedRunAreWrittenOver) {
+  for (const char* name : {"new.dll", "old.dll"}) {
+    WriteFile(pkg + "\\" + name, "whole");
+    WriteFile(dst + "\\" + name + ".lmtmp", "half");
+    SetFileAttributesA((dst + "\\" + name + ".lmtmp").c_str(), FILE_ATTRIBUTE_READONLY);
+  }
+  SetFileAttributesA((pkg + "\\new.dll").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteFile(dst + "\\old.dll", "old");
+  EXPECT_EQ(PlaceMatchingFiles("*.dll", pkg, dst), 2);
+  for (const char* name : {"new.dll", "old.dll"}) {
+    EXPECT_EQ(ReadFile(dst + "\\" + name), "whole") << name;
+    EXPECT_FALSE(Exists(dst + "\\" + name + ".lmtmp")) << name;
+  }
+  // And once more, over the read-only copy the first run placed.
+  EXPECT_EQ(PlaceMatchingFiles("new.dll", pkg, dst), 1);
+  EXPECT_FALSE(Exists(dst + "\\new.dll.lmtmp"));
+}
+
+// The install log is written whole: over the old one, and not at all when
+// it cannot be (its folder gone); the old one stays until the new one is whole.
+TEST_F(Placement, ContentIsWrittenWholeOrNotAtAll) {
+  const std::string log = dst + "\\LmUnInst.log";
+  WriteFile(log, "old log");
+  EXPECT_EQ(PlaceContent("new log\r\n", log), PlaceResult::Placed);
+  EXPECT_EQ(ReadFile(log), "new log\r\n");
+  EXPECT_FALSE(Exists(log + ".lmtmp"));
+  EXPECT_EQ(PlaceContent("x", root / "no such folder\\LmUnInst.log"), PlaceResult::Failed);
+  EXPECT_FALSE(Exists(root / "no such folder"));
+}
+
 TEST_F(Placement, SameFolderWithoutNewNameCopiesNothing) {
   WriteFile(pkg + "\\a.txt", "a");
   FILETIME before{}, after{};
@@ -393,7 +448,9 @@ TEST_F(Placement, InstallLogInUseGetsItsLinesInTheStagedCopy) {
   {
     Holder holder(HolderExe(), {log});
     ASSERT_TRUE(holder.ready());
-    EXPECT_EQ(RunInstallation(), 0);
+    const InstallOutcome outcome = RunInstallation();
+    EXPECT_TRUE(outcome.Succeeded());
+    EXPECT_EQ(outcome.Staged, 1);  // the log, for the restart
   }
 
   std::string expected = manifest + "\r\nMade Dir: " + groupFolder + "\r\n";

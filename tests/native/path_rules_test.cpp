@@ -49,6 +49,19 @@ TEST(PathRules, FullPathsAndRoots) {
   }
 }
 
+// What a stored install folder must be to be taken.
+TEST(PathRules, LocalFolderPaths) {
+  const Strings accepted = {"C:\\Program Files (x86)\\Lumishot 6", "d:/Apps/Lumishot 6/", "C:\\", "C:\\a\\\\b"};
+  const Strings refused = {
+      "",  "Lumishot 6", ".\\Lumishot 6", "..\\Lumishot 6", "C:", "C:Lumishot 6",       // relative
+      "C:\\Program Files\\..\\Lumishot 6", "C:\\a\\.\\b",                      // dots
+      "%ProgramFiles%\\Lumishot 6", "\\\\server\\share\\Lumishot 6", "\\Lumishot 6", // variables, servers, root
+      "\\\\?\\C:\\Lumishot 6", "C:\\x:y", "C:\\NUL\\x", "C:\\" + std::string(258, 'x'),
+  };
+  for (const std::string& path : accepted) EXPECT_TRUE(IsLocalFolderPath(path)) << path;
+  for (const std::string& path : refused) EXPECT_FALSE(IsLocalFolderPath(path)) << path;
+}
+
 TEST(PathRules, FoldersBelowAProgramsFolder) {
   const std::string programs = "C:\\Users\\u\\Programs";
   const Strings below = {

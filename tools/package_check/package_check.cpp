@@ -696,8 +696,11 @@ class Checker {
     return ReadWholeFile(b, bBytes) && bBytes == aBytes;
   }
 
-  // Setup checks after the installation that the package's own LmShot6.exe is
-  // in the install folder; without it a silent install ends with exit code 2.
+  // Setup checks after the installation that a line placed LmShot6.exe in
+  // the install folder; without it a silent install ends with exit code 1603.
+  // Another file under that name runs as the product, while setup shows and
+  // registers the version of the package's own: an error on every system, a
+  // warning where it is the 64-bit build placed on 64-bit Windows only.
   void CheckProductPlaced() {
     if (!product_) return;
     const std::string key = LowerAscii(kProductName);
@@ -706,10 +709,10 @@ class Checker {
     for (const Placement& p : placements_) {
       if (FolderKey(p.Destination) != key) continue;
       if (!Same(*product_, p.Source, productBytes_)) {
-        AddLine(Severity::Error, "product-replaced", p.Line,
+        AddLine(p.Prefix == logprefix::kFileCopy ? Severity::Error : Severity::Warning, "product-replaced", p.Line,
                 "places " + Quoted(p.Source.filename().string()) + " as " + kProductName +
                     ", which is not the package's own " + kProductName +
-                    ", whose version setup reads: a silent install that ends with it in place ends with exit code 2");
+                    ", whose version setup shows and registers");
         continue;
       }
       if (p.Prefix == logprefix::kFileCopy) always = always ? always : &p;
@@ -721,7 +724,7 @@ class Checker {
       message += " (only the \"" + std::string(sometimes->Prefix) + "\" line " + std::to_string(sometimes->Line.Number) +
                  ", which applies on some systems only)";
     Add(Severity::Error, "product-not-placed", kManifestName,
-        message + ": a silent install without it places no product and ends with exit code 2");
+        message + ": a silent install without it places no product and ends with exit code 1603");
   }
 
   // The uninstall entry and the group's uninstall shortcut start LmUnInst.exe
