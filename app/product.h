@@ -65,10 +65,13 @@ inline constexpr char kInstalledPage[] = "/lsxr/installed.asp";
 
 inline constexpr unsigned kCloseRequestParam = 1001;  // wParam of the WM_CLOSE posted to running instances
 
-// Exit codes: 0 when setup or the removal ran; 1 after the damaged-package
-// message; 1603 (what deployment tools read as "installation failed") when an
-// installation changed nothing for want of room, could not place a file of
-// the manifest, its shortcuts or its log, or has no product executable in place.
+// Exit codes, as deployment tools read them: 0 done; 1 after the
+// damaged-package message; 3010 done, but files in use go at the next
+// restart; 1603 failed: an installation that changed nothing for want of
+// room, could not place a file of the manifest, its shortcuts or its log, or
+// has no product executable in place, or an uninstallation that left files
+// of the product.
 inline constexpr int kExitDamagedPackage = 1;
-inline constexpr int kExitInstallFailed = 1603;
+inline constexpr int kExitRestartNeeded = 3010;
+inline constexpr int kExitFailed = 1603;
 }  // namespace product

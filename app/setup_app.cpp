@@ -21,6 +21,15 @@ namespace {
 constexpr DWORD kRelaunchPauseMs = 1000;  // lets the installed uninstaller end first
 constexpr DWORD kClosePauseMs = 10;
 
+// A text of the string table with the folder in place of its "%s".
+std::string FormatFolder(const std::string& format, const std::string& folder) {
+  const std::string::size_type at = format.find("%s");
+  if (at == std::string::npos) return format;
+  std::string shown = folder;
+  if (shown.size() > 3 && IsPathSeparator(shown.back())) shown.pop_back();
+  return format.substr(0, at) + shown + format.substr(at + 2);
+}
+
 std::string FormatCount(const std::string& format, int n) {
   char text[256];
   int written = std::snprintf(text, sizeof text, format.c_str(), n);
@@ -77,10 +86,26 @@ BOOL CSetupApp::InitInstance() {
   // The temporary copy of the uninstaller: it removes the product and ends,
   // before anything else below could ask or close anything.
   if (args.size() >= 3 && args[1] == "-delself") {
-    // The closing message says what happened: only after a removal.
-    if (RemoveAsTemporaryCopy(args[2]) && !theSetupState.Silent)
-      AfxMessageBox(fw::LoadResourceString(ResourceInstance, IDS_UNINSTALLED), MB_OK);
+    // The closing message says what happened: only after a removal, and
+    // string 20 only when the product's files are gone.
+    UninstallOutcome outcome;
     ExitCode = 0;
+    if (RemoveAsTemporaryCopy(args[2], outcome)) {
+      const std::string folder = DriveAndFolder(args[2]);
+      UINT text = IDS_UNINSTALLED;
+      UINT icon = 0;
+      if (!outcome.Complete()) {
+        text = IDS_UNINSTALL_INCOMPLETE;
+        icon = MB_ICONEXCLAMATION;
+        ExitCode = product::kExitFailed;
+      } else if (!outcome.AtRestart.empty()) {
+        text = IDS_UNINSTALL_AT_RESTART;
+        icon = MB_ICONINFORMATION;
+        ExitCode = product::kExitRestartNeeded;
+      }
+      if (!theSetupState.Silent)
+        AfxMessageBox(FormatFolder(fw::LoadResourceString(ResourceInstance, text), folder), MB_OK | icon);
+    }
     return FALSE;
   }
 
@@ -136,7 +161,7 @@ BOOL CSetupApp::EnterSetup() { return RunSetup(); }
 
 void CSetupApp::EnterRelaunch() { RelaunchFromTempCopy(theSetupState.Silent != 0); }
 
-bool CSetupApp::RemoveAsTemporaryCopy(const std::string& installedUninstaller) {
+bool CSetupApp::RemoveAsTemporaryCopy(const std::string& installedUninstaller, UninstallOutcome& outcome) {
   // An empty argument names no uninstaller: nothing to remove, and no reason
   // to take this program's own file away at the restart.
   if (installedUninstaller.empty()) return false;
@@ -145,7 +170,7 @@ bool CSetupApp::RemoveAsTemporaryCopy(const std::string& installedUninstaller) {
   // A path without a folder names a file of whatever the current folder is,
   // not the installed uninstaller: that file stays, and the removal runs
   // without files (the registry, the image types, the default shortcuts).
-  if (IsFullPath(installedUninstaller)) DeleteFileA(installedUninstaller.c_str());
-  RunUninstallation(DriveAndFolder(installedUninstaller));
+  outcome = RunUninstallation(DriveAndFolder(installedUninstaller),
+                              IsFullPath(installedUninstaller) ? installedUninstaller : std::string());
   return true;
 }

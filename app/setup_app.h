@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/app.h"
+#include "uninstall/uninstall_transaction.h"
 
 class CSetupApp : public CWinApp {
  public:
@@ -15,8 +16,8 @@ class CSetupApp : public CWinApp {
   virtual BOOL EnterSetup();
   virtual void EnterRelaunch();
   // The temporary copy's work before its closing message: wait for the installed
-  // uninstaller to end, schedule the own file for deletion, delete the
-  // installed uninstaller, remove the product. True when the removal ran;
-  // false, with nothing done, for an empty path.
-  virtual bool RemoveAsTemporaryCopy(const std::string& installedUninstaller);
+  // uninstaller to end, schedule the own file for deletion, remove the
+  // product, the installed uninstaller last. True when the removal ran, with
+  // what it did in `outcome`; false, with nothing done, for an empty path.
+  virtual bool RemoveAsTemporaryCopy(const std::string& installedUninstaller, UninstallOutcome& outcome);
 };

@@ -181,7 +181,7 @@ BOOL RunSetup() {
     if (s.IsNewInstall) s.AllUsers = 1;
     // Nobody watches a silent installation but its caller: one that did not
     // finish must not end like a success.
-    if (!RunInstallation().Succeeded() && AfxGetApp()) AfxGetApp()->ExitCode = product::kExitInstallFailed;
+    if (!RunInstallation().Succeeded() && AfxGetApp()) AfxGetApp()->ExitCode = product::kExitFailed;
   } else {
     // The wizard is the application's main window while it runs; it installs
     // from its ready page.

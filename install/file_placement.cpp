@@ -9,6 +9,7 @@
 #include "app/setup_state.h"
 #include "framework/files.h"
 #include "framework/handles.h"
+#include "uninstall/log_removal.h"
 
 namespace {
 
@@ -263,23 +264,6 @@ PartialCopyFolder::~PartialCopyFolder() {
   RemovePartialCopies(partialFolderServes);
   partialFolder.clear();
   partialFolderServes.clear();
-}
-
-void RemovePartialCopies(const std::string& installFolder) {
-  const std::string folder = FolderPrefix(installFolder) + product::kPartialFolderName;
-  const DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (!IsFolder(attributes)) return;
-  // A link in its place goes as the link, and what it points to stays.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    WIN32_FIND_DATAA entry;
-    fw::UniqueFind find(FindFirstFileA((folder + "\\*").c_str(), &entry));
-    if (find) {
-      do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) RemoveLeftover(folder + "\\" + entry.cFileName);
-      } while (FindNextFileA(find.get(), &entry));
-    }
-  }
-  RemoveDirectoryA(folder.c_str());
 }
 
 void CreateFolderPath(const std::string& folder) {

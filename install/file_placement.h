@@ -79,9 +79,5 @@ class PartialCopyFolder {
   PartialCopyFolder& operator=(const PartialCopyFolder&) = delete;
 };
 
-// Takes away what an interrupted installation left in `installFolder`'s
-// folder of partial copies, and the folder. Never follows a link.
-void RemovePartialCopies(const std::string& installFolder);
-
 // Makes `folder` with all its missing parents. Results are not examined.
 void CreateFolderPath(const std::string& folder);

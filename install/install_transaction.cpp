@@ -12,6 +12,7 @@
 #include "install/file_placement.h"
 #include "install/manifest_replay.h"
 #include "install/shortcuts.h"
+#include "installlog/install_record.h"
 #include "installlog/log_format.h"
 #include "resource_ids.h"
 #include "uninstall/log_removal.h"
@@ -147,6 +148,54 @@ bool ReadManifest(const std::string& path, std::string& content) {
   return true;
 }
 
+// What the previous installation in `folder` placed: the record of its
+// install log, or, for a log of an earlier setup that keeps none, the files
+// its file lines name there now (what its own removal would take).
+std::vector<std::string> PreviousRecord(const std::string& folder) {
+  {
+    LogReader log(folder + product::kInstallLog);
+    const InstalledRecord record = ReadInstalledRecord(log);
+    if (record.Present) return record.Names;
+  }
+  std::vector<std::string> names;
+  const char* const prefixes[] = {logprefix::kFileCopy, logprefix::kFileCopyX64, logprefix::kFileCopyInd,
+                                  logprefix::kFileOverwrite, logprefix::kFileDel};
+  for (const char* logName : {product::kOlderInstallLog, product::kInstallLog}) {
+    LogReader log(folder + logName);
+    std::string line, argument;
+    while (log.NextLine(line)) {
+      for (const char* prefix : prefixes) {
+        if (!MatchPrefix(line, prefix, argument)) continue;
+        const std::string pattern = WithBackslashes(DeletionPattern(argument));
+        if (!StaysInside(pattern) || PassesThroughLink(folder, pattern)) continue;
+        const std::string search = JoinPath(folder, pattern);
+        const std::string::size_type slash = pattern.rfind('\\');
+        const std::string subFolder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+        WIN32_FIND_DATAA entry;
+        fw::UniqueFind find(FitsPath(search) ? FindFirstFileA(search.c_str(), &entry) : INVALID_HANDLE_VALUE);
+        if (!find) continue;
+        do {
+          if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(subFolder + entry.cFileName);
+        } while (FindNextFileA(find.get(), &entry));
+      }
+    }
+  }
+  return names;
+}
+
+// The record of this installation: what it placed (staged files too), and
+// what the previous one placed that is still there.
+std::vector<std::string> Record(const ReplayOutcome& replay) {
+  const std::string& folder = theSetupState.InstallDir;
+  std::vector<std::string> placed;
+  for (const PlacedFile& file : replay.Files)
+    if (file.Result != PlaceResult::Failed) placed.push_back(file.Name);
+  return CarryRecordForward(placed, PreviousRecord(folder), [&folder](const std::string& name) {
+    const DWORD attributes = GetFileAttributesA(JoinPath(folder, name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  });
+}
+
 bool IsProductExecutable(const std::string& relativeName) {
   return EqualsNoCase(relativeName, product::kProductExeName);
 }
@@ -209,6 +258,9 @@ InstallOutcome RunInstallation() {
     // Its shortcuts lead to the earlier copy, which is still there.
     CarryShortcutLines(fw::PathExists(installLog) ? installLog : olderLog, log);
   }
+  // What the uninstaller is to remove, exactly: the files placed, by this
+  // installation and the earlier ones.
+  AppendRecord(log, Record(replay));
 
   // Whole or not at all: a log cut short would have the uninstaller leave
   // files behind. A log held open is staged for the restart.

@@ -13,6 +13,7 @@
 #include "framework/system_library.h"
 #include "install/wow64.h"
 #include "installlog/log_format.h"
+#include "uninstall/log_removal.h"
 
 namespace {
 
@@ -66,6 +67,14 @@ bool SystemHasLibrary(const std::string& argument) {
 // A renaming places one file under its new name; a pattern places every match.
 void PlaceFiles(const FileSpec& parsed, ReplayOutcome& outcome) {
   const SetupState& s = theSetupState;
+  // Nothing is written through a link below the install folder: what lies
+  // behind it is not the installation's.
+  const std::string& destination = parsed.IsRenaming ? parsed.Destination : parsed.Source;
+  if (PassesThroughLink(s.InstallDir, destination)) {
+    outcome.Files.push_back(PlacedFile{WithBackslashes(destination), PlaceResult::Failed, false});
+    ++outcome.FailedLines;
+    return;
+  }
   if (parsed.IsRenaming) {
     bool created = false;
     const PlaceResult result =
@@ -127,7 +136,7 @@ ReplayOutcome ReplayManifest(const std::string& manifestPath) {
       case LineKind::MakeDir: {
         // One level: the folder's parent must have been made by an earlier line.
         const std::string folder = JoinPath(s.InstallDir, WithBackslashes(argument));
-        if (FitsPath(folder)) MakeFolder(folder, outcome);
+        if (FitsPath(folder) && !PassesThroughLink(s.InstallDir, argument)) MakeFolder(folder, outcome);
         return;
       }
     }

@@ -393,7 +393,7 @@ Shell Link: $group_win\\Lumishot 6 Help.lnk
 Shell Link: $group_win\\Read about Lumishot 6.lnk
 Shell Link: $group_win\\Uninstall Lumishot 6.lnk
 Shell Link: $startup_win\\Lumishot 6.lnk"
-[ "$(tr -d '\r' < "$install_dir/LmUnInst.log")" = "$expected_log" ] || fail "install log:
+[ "$(tr -d '\r' < "$install_dir/LmUnInst.log" | grep -v '^Installed File: ')" = "$expected_log" ] || fail "install log:
 $(cat "$install_dir/LmUnInst.log")"
 local_path() { lnkinfo "$(unix_path "$1")" 2>/dev/null | sed -n 's/^\tLocal path\t*: //p'; }
 [ "$(local_path "$group_win\\Lumishot 6.lnk")" = "$install_dir_win\\LmShot6.exe" ] || fail "group shortcut target"

@@ -14,7 +14,7 @@ class RecordingApp : public CSetupApp {
  protected:
   BOOL EnterSetup() override { mode = 'S'; return TRUE; }
   void EnterRelaunch() override { mode = 'U'; }
-  bool RemoveAsTemporaryCopy(const std::string& p) override {
+  bool RemoveAsTemporaryCopy(const std::string& p, UninstallOutcome&) override {
     mode = 'D';
     removed = p;
     return !p.empty();
