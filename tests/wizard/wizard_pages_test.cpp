@@ -312,7 +312,13 @@ TEST_F(WizardPages, GroupNameCheckedWhenThePageIsLeft) {
       {" STARTUP ", IDS_GROUP_UNUSABLE, "Before"},
       {"\tstartup\r\n", IDS_GROUP_UNUSABLE, "Before"},
       {"Startup Tools", 0, "Startup Tools"},
-      {"..\\..\\Escape", 0, "..\\..\\Escape"},  // no rule on characters: the install keeps it in place
+      {"..\\..\\Escape", 0, "..\\..\\Escape"},  // passes: the install keeps it inside the programs folder
+      {"Tools | Extras?", IDS_GROUP_BAD_CHARACTER, "Before"},
+      {"  Lumishot: 6 ", IDS_GROUP_BAD_CHARACTER, "Before"},
+      {"My\tTools", IDS_GROUP_BAD_CHARACTER, "Before"},
+      {" a?", IDS_GROUP_TOO_SHORT, "Before"},
+      {" Tools/Extras ", 0, "Tools/Extras"},  // nested groups
+      {"Tools\\Extras", 0, "Tools\\Extras"},
   };
   // The prefix's Startup folders end in "StartUp": the rule compares without case.
   ASSERT_EQ(fw::LowerCaseAnsi(GetRegString(HKEY_CURRENT_USER, product::kShellFoldersKey, "Startup"))
