@@ -33,6 +33,18 @@ void DDX_Text(CDataExchange& dx, int id, std::string& value) {
   else SetWindowTextA(control, value.c_str());
 }
 
+void DDX_Text(CDataExchange& dx, int id, std::wstring& value) {
+  HWND control = dx.PrepareCtrl(id);
+  if (!control) return;
+  if (dx.SaveAndValidate) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(control, &text[0], static_cast<int>(text.size()))));
+    value = text;
+  } else {
+    SetWindowTextW(control, value.c_str());
+  }
+}
+
 void DDX_Check(CDataExchange& dx, int id, int& value) {
   HWND control = dx.PrepareCtrl(id);
   if (!control) return;

@@ -26,8 +26,10 @@ class CDataExchange {
 
 // Binds the control object to the dialog's control of that id, once.
 void DDX_Control(CDataExchange& dx, int id, CWnd& control);
-// The text of a control.
+// The text of a control: in the ANSI code page, or as the control holds it,
+// whatever the code page can show.
 void DDX_Text(CDataExchange& dx, int id, std::string& value);
+void DDX_Text(CDataExchange& dx, int id, std::wstring& value);
 // The state of a check box: 0 unticked, 1 ticked (2 indeterminate).
 void DDX_Check(CDataExchange& dx, int id, int& value);
 // The position of the selected radio button in the group that starts at the

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "app/setup_state.h"
+#include "app/text_encoding.h"
 #include "framework/handles.h"
+#include "framework/strings.h"
 #include "resource_ids.h"
 
 namespace {
@@ -59,6 +61,13 @@ std::string ReadAgreementText(const std::string& path, std::size_t limit) {
   return text;
 }
 
+std::wstring DecodeAgreementText(const std::string& bytes) {
+  if (StartsWithUtf8Mark(bytes)) return fw::DecodeText(bytes.substr(sizeof kUtf8Mark - 1), CP_UTF8);
+  // Bytes of an ANSI text beyond ASCII seldom form valid UTF-8, and ASCII
+  // reads the same either way.
+  return fw::DecodeText(bytes, IsValidUtf8(bytes) ? CP_UTF8 : CP_ACP);
+}
+
 CAgreementDlg::CAgreementDlg(HWND parent) : CDialog(IDD_AGREEMENT, parent) {}
 
 void CAgreementDlg::DoDataExchange(CDataExchange& dx) {
@@ -69,7 +78,7 @@ void CAgreementDlg::DoDataExchange(CDataExchange& dx) {
 BOOL CAgreementDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   // By its bare name: setup runs in the package folder it was started from.
-  AgreementText = ReadAgreementText(product::kAgreementFileName, kAgreementLimit);
+  AgreementText = DecodeAgreementText(ReadAgreementText(product::kAgreementFileName, kAgreementLimit));
   UpdateData(FALSE);
   HWND box = AgreementBox.GetSafeHwnd();
   SendMessageA(box, EM_SETSEL, static_cast<WPARAM>(-1), 0);

@@ -120,6 +120,47 @@ TEST_F(WizardPages, AgreementShownWholeFromItsBeginningWithNothingSelected) {
   EXPECT_TRUE(GetWindowLongA(page.GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE);
 }
 
+std::wstring WideText(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
+  return text;
+}
+
+TEST_F(WizardPages, AgreementShownAsTheTextItsFileHolds) {
+  TempFolder folder("lmagree");
+  InFolder here(folder.path());
+  // What the box showed of any file before it read UTF-8: the bytes in the
+  // ANSI code page.
+  HWND ansiBox = CreateWindowA("EDIT", "", ES_MULTILINE, 0, 0, 10, 10, host.hwnd(), nullptr, nullptr, nullptr);
+  ASSERT_NE(ansiBox, nullptr);
+  auto asAnsi = [&](const char* bytes) {
+    SetWindowTextA(ansiBox, bytes);
+    return WideText(ansiBox);
+  };
+  const std::wstring licence = L"Licensor: M\u00FCller \u2014 \u03A9 \U0001F4F7\r\nSecond line\r\n";
+  const struct {
+    const char* what;
+    const char* bytes;
+    std::wstring shown;
+  } cases[] = {
+      {"UTF-8 with its mark", "\xEF\xBB\xBFLicensor: M\xC3\xBCller \xE2\x80\x94 \xCE\xA9 \xF0\x9F\x93\xB7\r\nSecond line\r\n",
+       licence},
+      {"UTF-8 without a mark", "Licensor: M\xC3\xBCller \xE2\x80\x94 \xCE\xA9 \xF0\x9F\x93\xB7\r\nSecond line\r\n", licence},
+      {"the mark alone", "\xEF\xBB\xBF", L""},
+      {"ASCII", "Licence\r\n", L"Licence\r\n"},
+      {"ANSI", "Licensor: M\xFCller \x97 caf\xE9\r\n", asAnsi("Licensor: M\xFCller \x97 caf\xE9\r\n")},
+      {"ANSI, then a lone lead byte", "caf\xE9 \xC3", asAnsi("caf\xE9 \xC3")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(folder / "agreement.txt", c.bytes);
+    CAgreementDlg page(host.hwnd());
+    ASSERT_TRUE(page.Create());
+    EXPECT_EQ(WideText(page.GetDlgItem(IDC_AGREEMENT_TEXT)), c.shown);
+  }
+  DestroyWindow(ansiBox);
+}
+
 TEST_F(WizardPages, AgreementBoxEmptyWithoutTheFile) {
   TempFolder folder("lmagree");
   InFolder here(folder.path());
