@@ -67,7 +67,7 @@ class CDialog : public CWnd {
   // IDCANCEL: the end of a modal run with IDCANCEL.
   virtual void OnCancel();
   // A command from a control or an accelerator; true when handled. The base
-  // handles IDOK and IDCANCEL.
+  // handles IDOK and IDCANCEL: a child dialog hands them to its parent.
   virtual BOOL OnCommand(WORD id, WORD code, HWND control);
   virtual void DoDataExchange(CDataExchange& dx) {}
 

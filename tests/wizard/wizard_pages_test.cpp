@@ -523,4 +523,49 @@ TEST_F(WizardPages, CancelAsksFirstWithNoAsTheDefault) {
   EXPECT_EQ(frame.PageIndex, 0);
 }
 
+// The frame with what a page's controls send their page: a close request to
+// the welcome page (a multi-line edit sends one on Escape), then OK to it, and
+// Cancel to the agreement page. A frame still open after ten seconds ends with -2.
+class PageGestures : public CSetupDlg {
+ protected:
+  BOOL OnInitDialog() override {
+    BOOL result = CSetupDlg::OnInitDialog();
+    SetTimer(GetSafeHwnd(), 1, 10000, GiveUp);
+    PostMessageA(CurrentPage->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    return result;
+  }
+  void OnOK() override {
+    CSetupDlg::OnOK();
+    if (PageIndex == 1) PostMessageA(CurrentPage->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+  }
+
+ private:
+  static void CALLBACK GiveUp(HWND frame, UINT, UINT_PTR, DWORD) { ::EndDialog(frame, -2); }
+};
+
+TEST_F(WizardPages, PagesHandOkAndCancelToTheFrame) {
+  theSetupState.ProductVersion = {6, 10, 3, 0};
+  PageGestures frame;
+  theApp.MainWnd = &frame;
+  // The position and whether its page was still shown, at each question.
+  std::vector<std::pair<int, bool>> asked;
+  fw::SetMessageBoxHook([&](const fw::MessageBoxCall& call) {
+    EXPECT_EQ(call.text, ResourceText(IDS_CANCEL_QUESTION));
+    // The frame itself is shown once these first messages are handled.
+    asked.emplace_back(frame.PageIndex, (GetWindowLongA(frame.CurrentPage->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0);
+    if (asked.size() == 1) {
+      PostMessageA(frame.CurrentPage->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+      return IDNO;
+    }
+    return IDYES;
+  });
+  const INT_PTR result = frame.DoModal();
+  fw::SetMessageBoxHook(nullptr);
+  theApp.MainWnd = nullptr;
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], std::make_pair(0, true)) << "the close request to the welcome page";
+  EXPECT_EQ(asked[1], std::make_pair(1, true)) << "Cancel to the agreement page, after OK to the welcome page";
+}
+
 }  // namespace
