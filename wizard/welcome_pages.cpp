@@ -1,5 +1,7 @@
 #include "wizard/welcome_pages.h"
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -20,6 +22,22 @@ struct FileTraits {
   static void close(std::FILE* f) { std::fclose(f); }
 };
 using UniqueFile = fw::UniqueResource<FileTraits>;
+
+// A multi-line edit keeps Enter and Escape for itself: Escape becomes a close
+// request to its page, Enter looks for a default button in the page, which
+// has none. The agreement box gives both up, so that the frame's keyboard
+// handling takes them as everywhere else: Enter presses the default button,
+// Escape is Cancel.
+LRESULT CALLBACK LeaveEnterAndEscape(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(box, LeaveEnterAndEscape, 0);
+  LRESULT code = DefSubclassProc(box, message, wParam, lParam);
+  if (message == WM_GETDLGCODE && lParam) {
+    const MSG* key = reinterpret_cast<const MSG*>(lParam);
+    if (key->message == WM_KEYDOWN && (key->wParam == VK_RETURN || key->wParam == VK_ESCAPE))
+      code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+  }
+  return code;
+}
 
 }  // namespace
 
@@ -81,6 +99,7 @@ BOOL CAgreementDlg::OnInitDialog() {
   AgreementText = DecodeAgreementText(ReadAgreementText(product::kAgreementFileName, kAgreementLimit));
   UpdateData(FALSE);
   HWND box = AgreementBox.GetSafeHwnd();
+  SetWindowSubclass(box, LeaveEnterAndEscape, 0, 0);
   SendMessageA(box, EM_SETSEL, static_cast<WPARAM>(-1), 0);
   SendMessageA(box, EM_SCROLLCARET, 0, 0);
   SetWindowPos(GetSafeHwnd(), HWND_TOP, kAgreementMargin, kAgreementMargin, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);

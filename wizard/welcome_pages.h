@@ -40,7 +40,8 @@ class CAgreementDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange& dx) override;
   // Reads "agreement.txt" of the current folder, shows it from its start,
-  // and places itself over the frame's picture.
+  // and places itself over the frame's picture. Enter and Escape in the box
+  // are the frame's (Yes and No).
   BOOL OnInitDialog() override;
 
  private:
