@@ -44,6 +44,13 @@ lm_fresh_prefix() {
   fi
   "$LM_WINE" wineboot --init >/dev/null 2>&1
   wineserver -w
+  # Wine's own fonts (Debian's fonts-wine) where a Windows system keeps its
+  # fonts: Debian's Wine looks for them nowhere else, and without them the
+  # dialogs are drawn in a substitute font, at other sizes.
+  local font
+  for font in /usr/share/wine/fonts/*; do
+    if [ -f "$font" ]; then ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"; fi
+  done
   # Started before any program, and waited for (it detaches itself once it
   # serves): a program that came first would start a server of its own that
   # ends when idle, and the next program's new session would count as a
