@@ -26,7 +26,8 @@
 //   windriver run PROGRAM [ARGS...]            start the program on the driver's desktop, wait for
 //                                              it to end and exit with its exit code (255 when it
 //                                              cannot start)
-//   windriver paint CAPTION                    have the window painted now (before a screenshot)
+//   windriver paint CAPTION                    have the window painted now (before a screenshot),
+//                                              the foreground window with an active title bar
 //   windriver process CAPTION                  print "pid N exe PATH" of the window's program
 //   windriver pick CAPTION PATH                select PATH (C:\A\B) in the window's folder tree,
 //                                              as a click on it does
@@ -582,6 +583,10 @@ int Run(int argc, char** argv) {
   if (verb == "paint") {
     HWND w = FindWindowByCaption(caption);
     if (!w) return 1;
+    // Wine may keep drawing the title bar of the active window as inactive
+    // (it lost the caption's state when its desktop's X window changed focus):
+    // the foreground window gets its active title bar back first.
+    if (GetForegroundWindow() == w) SendMessageA(w, WM_NCACTIVATE, TRUE, 0);
     // Returns once the program has painted: the paint is sent, not posted.
     return RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW)
                ? 0

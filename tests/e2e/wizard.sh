@@ -45,25 +45,29 @@ string_25='Error: A group name can not contain any of the characters < > : " | ?
 template_note='To install into a different folder, Click Browse, and select another one.'
 
 # The wizard's own desktop, the size of the screen: the driver works there and
-# starts setup there.
+# starts setup there. Its size is in the registry before any program opens it,
+# since Wine reads it when the desktop is first used.
 DESKTOP=LmWizard
-DESKTOPS_KEY='HKCU\Software\Wine\Explorer\Desktops'
+read -r screen_w screen_h < <(xdotool getdisplaygeometry) || fail "no X display for xdotool"
+WT reg.exe add 'HKCU\Software\Wine\Explorer\Desktops' /v "$DESKTOP" /d "${screen_w}x${screen_h}" /f >/dev/null 2>&1 \
+  || fail "cannot give the desktop its size"
 export LM_DESKTOP=$DESKTOP
 
 cleanup() {
   driver close "$PRODUCT_WINDOW" 1001 >/dev/null 2>&1 || true
+  # The driver that started setup, and setup itself, which would otherwise
+  # hold the test's output open.
   [ -n "${setup_pid:-}" ] && kill "$setup_pid" 2>/dev/null || true
+  local pid
+  for pid in $(prefix_pgrep 'e2e-wizard.pkg.setup\.exe' || true); do kill "$pid" 2>/dev/null || true; done
   reset_product
   rm -rf "$work" "$programs/../../Escape" "$user_programs/../../Escape" "$programs/My Tools" "$user_programs/My Tools"
   WT reg.exe delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f >/dev/null 2>&1 || true
-  WT reg.exe delete "$DESKTOPS_KEY" /v "$DESKTOP" /f >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 cleanup
 mkdir -p "$LM_WORK/e2e-wizard"
 record_browser "$browsed"
-read -r screen_w screen_h < <(xdotool getdisplaygeometry) || fail "no X display for xdotool"
-WT reg.exe add "$DESKTOPS_KEY" /v "$DESKTOP" /d "${screen_w}x${screen_h}" /f >/dev/null 2>&1 || fail "cannot size the desktop"
 driver_start
 
 make_package "$pkg" 6.10.3.1
