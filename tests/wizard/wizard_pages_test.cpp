@@ -137,15 +137,15 @@ TEST_F(WizardPages, AgreementShownAsTheTextItsFileHolds) {
     SetWindowTextA(ansiBox, bytes);
     return WideText(ansiBox);
   };
+  const std::string utf8 = "Licensor: M\xC3\xBCller \xE2\x80\x94 \xCE\xA9 \xF0\x9F\x93\xB7\r\nSecond line\r\n";
   const std::wstring licence = L"Licensor: M\u00FCller \u2014 \u03A9 \U0001F4F7\r\nSecond line\r\n";
   const struct {
     const char* what;
-    const char* bytes;
+    std::string bytes;
     std::wstring shown;
   } cases[] = {
-      {"UTF-8 with its mark", "\xEF\xBB\xBFLicensor: M\xC3\xBCller \xE2\x80\x94 \xCE\xA9 \xF0\x9F\x93\xB7\r\nSecond line\r\n",
-       licence},
-      {"UTF-8 without a mark", "Licensor: M\xC3\xBCller \xE2\x80\x94 \xCE\xA9 \xF0\x9F\x93\xB7\r\nSecond line\r\n", licence},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, licence},
+      {"UTF-8 without a mark", utf8, licence},
       {"the mark alone", "\xEF\xBB\xBF", L""},
       {"ASCII", "Licence\r\n", L"Licence\r\n"},
       {"ANSI", "Licensor: M\xFCller \x97 caf\xE9\r\n", asAnsi("Licensor: M\xFCller \x97 caf\xE9\r\n")},
@@ -495,12 +495,22 @@ TEST_F(WizardPages, FrameOpensOnTheWelcomePageBesideThePicture) {
   EXPECT_EQ(SavedCancelText, "Cancel");
 }
 
+// Runs the frame modally as setup does (the application's main window), with
+// every message box answered by `answer`.
+INT_PTR RunFrame(CSetupDlg& frame, const fw::MessageBoxHook& answer) {
+  theApp.MainWnd = &frame;
+  fw::SetMessageBoxHook(answer);
+  const INT_PTR result = frame.DoModal();
+  fw::SetMessageBoxHook(nullptr);
+  theApp.MainWnd = nullptr;
+  return result;
+}
+
 TEST_F(WizardPages, CancelAsksFirstWithNoAsTheDefault) {
   // The close box (WM_CLOSE) is answered No, the Cancel button then Yes.
   FrameUnderTest frame(WM_CLOSE, 0);
-  theApp.MainWnd = &frame;
   std::vector<fw::MessageBoxCall> calls;
-  fw::SetMessageBoxHook([&](const fw::MessageBoxCall& call) {
+  const INT_PTR result = RunFrame(frame, [&](const fw::MessageBoxCall& call) {
     calls.push_back(call);
     if (calls.size() == 1) {
       PostMessageA(frame.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
@@ -509,9 +519,6 @@ TEST_F(WizardPages, CancelAsksFirstWithNoAsTheDefault) {
     }
     return IDYES;
   });
-  const INT_PTR result = frame.DoModal();
-  fw::SetMessageBoxHook(nullptr);
-  theApp.MainWnd = nullptr;
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_EQ(calls.size(), 2u);
   for (const fw::MessageBoxCall& call : calls) {
@@ -546,22 +553,19 @@ class PageGestures : public CSetupDlg {
 TEST_F(WizardPages, PagesHandOkAndCancelToTheFrame) {
   theSetupState.ProductVersion = {6, 10, 3, 0};
   PageGestures frame;
-  theApp.MainWnd = &frame;
   // The position and whether its page was still shown, at each question.
   std::vector<std::pair<int, bool>> asked;
-  fw::SetMessageBoxHook([&](const fw::MessageBoxCall& call) {
+  const INT_PTR result = RunFrame(frame, [&](const fw::MessageBoxCall& call) {
     EXPECT_EQ(call.text, ResourceText(IDS_CANCEL_QUESTION));
     // The frame itself is shown once these first messages are handled.
-    asked.emplace_back(frame.PageIndex, (GetWindowLongA(frame.CurrentPage->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0);
+    const HWND page = frame.CurrentPage->GetSafeHwnd();
+    asked.emplace_back(frame.PageIndex, (GetWindowLongA(page, GWL_STYLE) & WS_VISIBLE) != 0);
     if (asked.size() == 1) {
       PostMessageA(frame.CurrentPage->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
       return IDNO;
     }
     return IDYES;
   });
-  const INT_PTR result = frame.DoModal();
-  fw::SetMessageBoxHook(nullptr);
-  theApp.MainWnd = nullptr;
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0], std::make_pair(0, true)) << "the close request to the welcome page";
