@@ -1,7 +1,5 @@
 #include "wizard/welcome_pages.h"
 
-#include <commctrl.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -23,14 +21,19 @@ struct FileTraits {
 };
 using UniqueFile = fw::UniqueResource<FileTraits>;
 
+// The edit control's own window procedure, kept on the agreement box.
+constexpr char kEditProcedure[] = "LmEditProcedure";
+
 // A multi-line edit keeps Enter and Escape for itself: Escape becomes a close
 // request to its page, Enter looks for a default button in the page, which
 // has none. The agreement box gives both up, so that the frame's keyboard
 // handling takes them as everywhere else: Enter presses the default button,
-// Escape is Cancel.
-LRESULT CALLBACK LeaveEnterAndEscape(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-  if (message == WM_NCDESTROY) RemoveWindowSubclass(box, LeaveEnterAndEscape, 0);
-  LRESULT code = DefSubclassProc(box, message, wParam, lParam);
+// Escape is Cancel. A Unicode procedure, so that the text passes unconverted.
+LRESULT CALLBACK LeaveEnterAndEscape(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto edit = reinterpret_cast<WNDPROC>(GetPropA(box, kEditProcedure));
+  LRESULT code =
+      edit ? CallWindowProcW(edit, box, message, wParam, lParam) : DefWindowProcW(box, message, wParam, lParam);
+  if (message == WM_NCDESTROY) RemovePropA(box, kEditProcedure);
   if (message == WM_GETDLGCODE && lParam) {
     const MSG* key = reinterpret_cast<const MSG*>(lParam);
     if (key->message == WM_KEYDOWN && (key->wParam == VK_RETURN || key->wParam == VK_ESCAPE))
@@ -99,7 +102,10 @@ BOOL CAgreementDlg::OnInitDialog() {
   AgreementText = DecodeAgreementText(ReadAgreementText(product::kAgreementFileName, kAgreementLimit));
   UpdateData(FALSE);
   HWND box = AgreementBox.GetSafeHwnd();
-  SetWindowSubclass(box, LeaveEnterAndEscape, 0, 0);
+  // With user32's calls: comctl32's subclassing would add an import, one more
+  // library that a copy planted beside setup could stand in for.
+  SetPropA(box, kEditProcedure, reinterpret_cast<HANDLE>(GetWindowLongPtrW(box, GWLP_WNDPROC)));
+  SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LeaveEnterAndEscape));
   SendMessageA(box, EM_SETSEL, static_cast<WPARAM>(-1), 0);
   SendMessageA(box, EM_SCROLLCARET, 0, 0);
   SetWindowPos(GetSafeHwnd(), HWND_TOP, kAgreementMargin, kAgreementMargin, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
