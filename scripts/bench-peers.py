@@ -35,7 +35,7 @@ PUBLISHER = "Orvantic Technology LLC"
 UNINSTALL_PARENT = r"SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
 APP_PATHS_KEY = r"SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\LmShot6.exe"
 VENDOR_KEY = r"SOFTWARE\Orvantic"
-# The MSI's product code: the same package always makes the same product.
+# The MSI's product code, fixed: the benchmark removes the product by it.
 PRODUCT_CODE = "1d7e0c56-3b0e-4d0f-9b55-2c5a4f3e6b01"
 
 

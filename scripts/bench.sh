@@ -211,7 +211,7 @@ check_removed() {
   ! reg_query "$uninstall_parent\\$2" >/dev/null || die "the uninstall left the Uninstall entry $2"
 }
 check_clean() {  # no side's shortcuts before an install: each must make its own
-  [ ! -e "$group" ] && [ ! -e "$desktop_link" ] || die "shortcuts are there before an install"
+  if [ -e "$group" ] || [ -e "$desktop_link" ]; then die "shortcuts are there before an install"; fi
 }
 
 # --- one measurement each ----------------------------------------------------
