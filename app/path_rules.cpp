@@ -1,5 +1,6 @@
 #include "app/path_rules.h"
 
+#include <cstring>
 #include <utility>
 
 #include "app/ascii.h"
@@ -9,6 +10,10 @@ namespace {
 constexpr char kBlanksAndLineEnds[] = " \t\r\n";
 constexpr char kGroupTrimmed[] = " \t\r\n\\";
 constexpr char kShortcutExtension[] = ".lnk";
+// Besides the control characters, the characters that no name on the system's
+// file systems can hold: ":" names a drive or a stream, the others are
+// redirection, pipe, quote and wildcards.
+constexpr char kNeverInNames[] = "<>:\"|?*";
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -147,6 +152,12 @@ bool IsShortcutPath(const std::string& path) {
   const std::string rest = path.substr(RootLength(path));
   const std::size_t n = sizeof kShortcutExtension - 1;
   return StaysInside(rest) && rest.size() >= n && EqualsNoCase(rest.substr(rest.size() - n), kShortcutExtension);
+}
+
+bool IsUsableGroupName(const std::string& name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 32 || std::strchr(kNeverInNames, c) != nullptr) return false;
+  return true;
 }
 
 std::string TrimmedFolderName(std::string name) { return Trimmed(WithBackslashes(std::move(name)), kGroupTrimmed); }

@@ -69,6 +69,11 @@ bool IsBelowFolder(const std::string& path, const std::string& folder);
 // whose parts after its root stay inside it, ending in ".lnk" in any case.
 bool IsShortcutPath(const std::string& path);
 
+// A program group's name as the user gives it: none of its characters is one
+// that no file or folder name can hold (< > : " | ? * or a control character).
+// "\" and "/" separate the levels of nested groups.
+bool IsUsableGroupName(const std::string& name);
+
 // A folder or group name as typed: "/" turned into "\", then blanks, tabs,
 // carriage returns, line feeds and backslashes taken off both ends.
 std::string TrimmedFolderName(std::string name);

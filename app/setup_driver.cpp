@@ -156,14 +156,15 @@ BOOL RunSetup() {
     s.AllUsers =
         GetRegString(HKEY_LOCAL_MACHINE, product::kProductKey, regvalue::kAllUsers) == regvalue::kAllUsersChosen;
 
-    // And its program group, as its install log recorded the shortcuts.
+    // And its program group, as its install log recorded the shortcuts; a
+    // name no folder can have keeps the default.
     LogReader log(s.InstallDir + product::kInstallLog);
     LogReader older(s.InstallDir + product::kOlderInstallLog);
     LogReader* oldLog = log.IsOpen() ? &log : older.IsOpen() ? &older : nullptr;
     if (oldLog) {
       bool found = false;
       std::string group = GroupFromOldLog(*oldLog, found);
-      if (found) s.GroupName = group;
+      if (found && IsUsableGroupName(group)) s.GroupName = group;
     }
   } else {
     ReadFileVersion(s.SourceDir + product::kProductExe);

@@ -33,6 +33,18 @@ void DDX_Text(CDataExchange& dx, int id, std::string& value) {
   else SetWindowTextA(control, value.c_str());
 }
 
+void DDX_Text(CDataExchange& dx, int id, std::wstring& value) {
+  HWND control = dx.PrepareCtrl(id);
+  if (!control) return;
+  if (dx.SaveAndValidate) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(control, &text[0], static_cast<int>(text.size()))));
+    value = text;
+  } else {
+    SetWindowTextW(control, value.c_str());
+  }
+}
+
 void DDX_Check(CDataExchange& dx, int id, int& value) {
   HWND control = dx.PrepareCtrl(id);
   if (!control) return;
@@ -103,9 +115,18 @@ BOOL CDialog::OnCommand(WORD id, WORD code, HWND control) {
   // Buttons report clicks; Enter and Escape arrive as commands without a
   // notification code of their own.
   if (code != BN_CLICKED && control) return FALSE;
-  if (id == IDOK) { OnOK(); return TRUE; }
-  if (id == IDCANCEL) { OnCancel(); return TRUE; }
-  return FALSE;
+  if (id != IDOK && id != IDCANCEL) return FALSE;
+  // A dialog inside another (a page of a wizard) never ends itself: OK and
+  // Cancel that reach it are its parent's. They come from the keyboard in
+  // its controls, and from the close request a multi-line edit sends its
+  // dialog on Escape (the system turns it into Cancel).
+  if (hwnd_ && parent_ && (GetWindowLongA(hwnd_, GWL_STYLE) & WS_CHILD)) {
+    SendMessageA(parent_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    return TRUE;
+  }
+  if (id == IDOK) OnOK();
+  else OnCancel();
+  return TRUE;
 }
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -26,8 +26,10 @@ class CDataExchange {
 
 // Binds the control object to the dialog's control of that id, once.
 void DDX_Control(CDataExchange& dx, int id, CWnd& control);
-// The text of a control.
+// The text of a control: in the ANSI code page, or as the control holds it,
+// whatever the code page can show.
 void DDX_Text(CDataExchange& dx, int id, std::string& value);
+void DDX_Text(CDataExchange& dx, int id, std::wstring& value);
 // The state of a check box: 0 unticked, 1 ticked (2 indeterminate).
 void DDX_Check(CDataExchange& dx, int id, int& value);
 // The position of the selected radio button in the group that starts at the
@@ -65,7 +67,7 @@ class CDialog : public CWnd {
   // IDCANCEL: the end of a modal run with IDCANCEL.
   virtual void OnCancel();
   // A command from a control or an accelerator; true when handled. The base
-  // handles IDOK and IDCANCEL.
+  // handles IDOK and IDCANCEL: a child dialog hands them to its parent.
   virtual BOOL OnCommand(WORD id, WORD code, HWND control);
   virtual void DoDataExchange(CDataExchange& dx) {}
 

@@ -1,5 +1,6 @@
 #include "framework/strings.h"
 
+#include <climits>
 #include <vector>
 
 namespace fw {
@@ -19,6 +20,17 @@ std::string LowerCaseAnsi(const std::string& s) {
   copy.push_back('\0');
   CharLowerA(copy.data());
   return std::string(copy.data(), s.size());
+}
+
+std::wstring DecodeText(const std::string& bytes, UINT codePage) {
+  // The conversion counts in int.
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::wstring();
+  const int n = static_cast<int>(bytes.size());
+  const int wide = MultiByteToWideChar(codePage, 0, bytes.data(), n, nullptr, 0);
+  if (wide <= 0) return std::wstring();
+  std::wstring text(static_cast<std::size_t>(wide), L'\0');
+  MultiByteToWideChar(codePage, 0, bytes.data(), n, &text[0], wide);
+  return text;
 }
 
 }  // namespace fw

@@ -11,4 +11,9 @@ std::string LoadResourceString(HINSTANCE module, UINT id);
 // Lower case as the ANSI code page defines it (multibyte-aware).
 std::string LowerCaseAnsi(const std::string& s);
 
+// The text that `bytes` stand for in the code page (CP_UTF8, CP_ACP, ...);
+// bytes that are no character there become replacement characters. Empty
+// for more bytes than the system's conversion counts.
+std::wstring DecodeText(const std::string& bytes, UINT codePage);
+
 }  // namespace fw

@@ -11,7 +11,7 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 
 for p in g++-mingw-w64-i686 cmake ninja-build googletest wine wine32:i386 wine64 \
-         xvfb xauth x11-apps imagemagick liblnk-utils icoutils pev clang \
+         xvfb xauth x11-apps xdotool fonts-wine imagemagick liblnk-utils icoutils pev clang \
          libclang-rt-14-dev file procps util-linux python3; do
   have_pkg "$p" || need+=("$p")
 done

@@ -17,6 +17,13 @@ WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}" 
 "$LM_WINE" reg.exe add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f >/dev/null 2>&1
 wineserver -w
 
+# Wine's own fonts (Debian's fonts-wine) where a Windows system keeps its
+# fonts: Debian's Wine looks for them nowhere else, and without them the
+# dialogs are drawn in a substitute font, at other sizes.
+for font in /usr/share/wine/fonts/*; do
+  if [ -f "$font" ]; then ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"; fi
+done
+
 prefix=$(realpath "$WINEPREFIX")
 find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
   target=$(realpath -m "$link")

@@ -17,9 +17,17 @@
 //   windriver edit CAPTION ID                  print an edit's "sel START END first LINE length N"
 //   windriver key CAPTION ID escape|return     press a key in that control
 //   windriver close CAPTION [WPARAM]           post WM_CLOSE (the close box, or a program's own request)
-//   windriver rect CAPTION                     print "X Y WIDTH HEIGHT" of the window's client
-//                                              area on the screen
-//   windriver paint CAPTION                    have the window painted now (before a screenshot)
+//   windriver place CAPTION                    print "X Y WIDTH HEIGHT" of the window, its frame
+//                                              and title bar included, then the same of the
+//                                              work area of its screen
+//   windriver spot CAPTION ID|close            print "X Y", the centre of the control on the screen
+//                                              (where a real click on it lands), or of the
+//                                              window's close box
+//   windriver run PROGRAM [ARGS...]            start the program on the driver's desktop, wait for
+//                                              it to end and exit with its exit code (255 when it
+//                                              cannot start)
+//   windriver paint CAPTION                    have the window painted now (before a screenshot),
+//                                              the foreground window with an active title bar
 //   windriver process CAPTION                  print "pid N exe PATH" of the window's program
 //   windriver pick CAPTION PATH                select PATH (C:\A\B) in the window's folder tree,
 //                                              as a click on it does
@@ -35,6 +43,12 @@
 //                                              may be busy); with CLICK_ID, press that button
 //                                              first
 //
+// With LM_DESKTOP set in the environment, the driver works on the desktop of
+// that name (made when missing): it finds only the windows there, and "run"
+// starts programs there. Wine shows a desktop with a size in the registry
+// (HKCU\Software\Wine\Explorer\Desktops) as one X window of its own, with
+// the windows inside it drawn with their frames and title bars.
+//
 // Of several windows with the caption, the one that is enabled counts (a
 // message box over its disabled owner). A control id is looked up first in the
 // window's pages (child dialogs, such as the wizard's) and then in the window.
@@ -47,6 +61,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -352,6 +367,84 @@ std::string SelectedFolder(HWND top) {
   return chain;
 }
 
+// The screen rectangle of the window's close box, found by asking the window
+// what lies under points of its title bar's right end.
+bool CloseBox(HWND w, RECT& box) {
+  RECT r;
+  if (!GetWindowRect(w, &r)) return false;
+  bool found = false;
+  for (LONG y = r.top; y < r.top + 48 && y < r.bottom; y += 2) {
+    for (LONG x = r.right - 1; x > r.right - 64 && x > r.left; x -= 2) {
+      DWORD_PTR hit = 0;
+      if (!SendMessageTimeoutA(w, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &hit)) return false;
+      if (hit != HTCLOSE) continue;
+      if (!found) box = RECT{x, y, x, y};
+      found = true;
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y);
+      box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return found;
+}
+
+// The desktop named by LM_DESKTOP, made when missing; null without the variable.
+const char* DesktopName() {
+  const char* name = std::getenv("LM_DESKTOP");
+  return name && *name ? name : nullptr;
+}
+
+// Moves the driver's thread to that desktop, before it has a window of its own.
+bool UseDesktop() {
+  const char* name = DesktopName();
+  if (!name) return true;
+  HDESK desktop = CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  return desktop && SetThreadDesktop(desktop);
+}
+
+// The words as one command line, each quoted as the C runtime reads it back.
+std::string CommandLine(int count, char** words) {
+  std::string line;
+  for (int i = 0; i < count; ++i) {
+    if (i) line += ' ';
+    line += '"';
+    std::string::size_type slashes = 0;
+    for (const char* c = words[i]; *c; ++c) {
+      if (*c == '\\') {
+        ++slashes;
+      } else {
+        // Backslashes before a quote are doubled, and the quote escaped.
+        if (*c == '"') line.append(slashes + 1, '\\');
+        slashes = 0;
+      }
+      line += *c;
+    }
+    line.append(slashes, '\\');  // doubled before the closing quote
+    line += '"';
+  }
+  return line;
+}
+
+int RunProgram(int count, char** words) {
+  std::string line = CommandLine(count, words);
+  std::vector<char> mutableLine(line.begin(), line.end());
+  mutableLine.push_back('\0');
+  std::string desktop = DesktopName() ? DesktopName() : "";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  if (!desktop.empty()) startup.lpDesktop = &desktop[0];
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return 255;
+  CloseHandle(info.hThread);
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 255;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hProcess);
+  return static_cast<int>(code);
+}
+
 // One request: argv[1] is the verb, argv[2] the caption, and so on.
 int Run(int argc, char** argv) {
   if (argc < 3) return 2;
@@ -462,18 +555,38 @@ int Run(int argc, char** argv) {
     PostMessageA(w, WM_CLOSE, argc >= 4 ? std::strtoul(argv[3], nullptr, 10) : 0, 0);
     return 0;
   }
-  if (verb == "rect") {
+  if (verb == "place") {
     HWND w = FindWindowByCaption(caption);
     RECT r;
-    if (!w || !GetClientRect(w, &r)) return 1;
-    POINT corner{0, 0};
-    ClientToScreen(w, &corner);
-    std::printf("%ld %ld %ld %ld\n", corner.x, corner.y, r.right, r.bottom);
+    MONITORINFO screen{};
+    screen.cbSize = sizeof screen;
+    if (!w || !GetWindowRect(w, &r) || !GetMonitorInfoA(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &screen))
+      return 1;
+    const RECT& work = screen.rcWork;
+    std::printf("%ld %ld %ld %ld %ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top, work.left,
+                work.top, work.right - work.left, work.bottom - work.top);
     return 0;
   }
+  if (verb == "spot" && argc >= 4) {
+    HWND w = FindWindowByCaption(caption);
+    RECT r;
+    if (w && std::string(argv[3]) == "close") {
+      if (!CloseBox(w, r)) return 1;
+    } else {
+      HWND control = w ? FindControl(w, std::atoi(argv[3])) : nullptr;
+      if (!control || !GetWindowRect(control, &r)) return 1;
+    }
+    std::printf("%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return 0;
+  }
+  if (verb == "run") return RunProgram(argc - 2, argv + 2);
   if (verb == "paint") {
     HWND w = FindWindowByCaption(caption);
     if (!w) return 1;
+    // Wine may keep drawing the title bar of the active window as inactive
+    // (it lost the caption's state when its desktop's X window changed focus):
+    // the foreground window gets its active title bar back first.
+    if (GetForegroundWindow() == w) SendMessageA(w, WM_NCACTIVATE, TRUE, 0);
     // Returns once the program has painted: the paint is sent, not posted.
     return RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW)
                ? 0
@@ -559,6 +672,7 @@ int Serve() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!UseDesktop()) return 1;
   if (argc == 2 && std::string(argv[1]) == "serve") return Serve();
   const int rc = Run(argc, argv);
   std::fflush(stdout);

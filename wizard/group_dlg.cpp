@@ -1,5 +1,6 @@
 #include "wizard/group_dlg.h"
 
+#include "app/path_rules.h"
 #include "app/registry_access.h"
 #include "app/setup_state.h"
 #include "framework/message_box.h"
@@ -54,6 +55,12 @@ BOOL CGroupDlg::DestroyWindow() {
   const std::string name = TrimWhiteSpace(GroupText);
   if (name.size() < kShortestGroupName) {
     AfxMessageBox(fw::LoadResourceString(nullptr, IDS_GROUP_TOO_SHORT), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  // The group is a folder: a name it cannot have would leave the Start menu
+  // without the product's shortcuts.
+  if (!IsUsableGroupName(name)) {
+    AfxMessageBox(fw::LoadResourceString(nullptr, IDS_GROUP_BAD_CHARACTER), MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
   // Shortcuts in a Startup folder would start with Windows: refused whichever

@@ -9,9 +9,10 @@ class CGroupDlg : public CDialog {
  public:
   explicit CGroupDlg(HWND parent);
 
-  // The leave hook: refuses, after string 23 or 24, a name shorter than three
-  // characters once trimmed or the name of a Startup folder; otherwise stores
-  // the name (trimmed) and both options, then closes.
+  // The leave hook: refuses, after string 23, 25 or 24, a name shorter than
+  // three characters once trimmed, one with a character that no folder name
+  // can hold, or the name of a Startup folder; otherwise stores the name
+  // (trimmed) and both options, then closes.
   BOOL DestroyWindow() override;
 
   int AutoStartCheck = 0;

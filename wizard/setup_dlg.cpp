@@ -101,6 +101,9 @@ bool CSetupDlg::LeaveCurrentPage() {
 }
 
 void CSetupDlg::OnOK() {
+  // Enter (from the frame or, through it, from a page) is Next only while the
+  // button can be pressed: not while the installation runs.
+  if (!::IsWindowEnabled(NextButton.GetSafeHwnd())) return;
   // From the ready page on, the page stays through the install and Finish.
   if (PageIndex < kReady && !LeaveCurrentPage()) return;
   // Nothing is changed on a volume that cannot take the installation.
@@ -118,6 +121,12 @@ void CSetupDlg::OnBack() {
 }
 
 void CSetupDlg::OnCancel() {
+  // Once the installation has run, cancelling cannot leave the machine as it
+  // was: Escape and the close box finish as the Finish button does.
+  if (PageIndex >= kInstalled) {
+    OnOK();
+    return;
+  }
   if (AfxMessageBox(ResourceText(IDS_CANCEL_QUESTION), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
     EndDialog(IDCANCEL);
 }

@@ -28,7 +28,7 @@ class CSetupDlg : public CDialog {
   BOOL OnInitDialog() override;
   // The Next step, the install step and Finish.
   void OnOK() override;
-  // Asks before the wizard ends with IDCANCEL.
+  // Asks before the wizard ends with IDCANCEL; after the installation, Finish.
   void OnCancel() override;
   BOOL OnCommand(WORD id, WORD code, HWND control) override;
   void OnBack();

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "app/setup_state.h"
+#include "app/text_encoding.h"
 #include "framework/handles.h"
+#include "framework/strings.h"
 #include "resource_ids.h"
 
 namespace {
@@ -18,6 +20,27 @@ struct FileTraits {
   static void close(std::FILE* f) { std::fclose(f); }
 };
 using UniqueFile = fw::UniqueResource<FileTraits>;
+
+// The edit control's own window procedure, kept on the agreement box.
+constexpr char kEditProcedure[] = "LmEditProcedure";
+
+// A multi-line edit keeps Enter and Escape for itself: Escape becomes a close
+// request to its page, Enter looks for a default button in the page, which
+// has none. The agreement box gives both up, so that the frame's keyboard
+// handling takes them as everywhere else: Enter presses the default button,
+// Escape is Cancel. A Unicode procedure, so that the text passes unconverted.
+LRESULT CALLBACK LeaveEnterAndEscape(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto edit = reinterpret_cast<WNDPROC>(GetPropA(box, kEditProcedure));
+  LRESULT code =
+      edit ? CallWindowProcW(edit, box, message, wParam, lParam) : DefWindowProcW(box, message, wParam, lParam);
+  if (message == WM_NCDESTROY) RemovePropA(box, kEditProcedure);
+  if (message == WM_GETDLGCODE && lParam) {
+    const MSG* key = reinterpret_cast<const MSG*>(lParam);
+    if (key->message == WM_KEYDOWN && (key->wParam == VK_RETURN || key->wParam == VK_ESCAPE))
+      code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+  }
+  return code;
+}
 
 }  // namespace
 
@@ -59,6 +82,13 @@ std::string ReadAgreementText(const std::string& path, std::size_t limit) {
   return text;
 }
 
+std::wstring DecodeAgreementText(const std::string& bytes) {
+  if (StartsWithUtf8Mark(bytes)) return fw::DecodeText(bytes.substr(sizeof kUtf8Mark - 1), CP_UTF8);
+  // Bytes of an ANSI text beyond ASCII seldom form valid UTF-8, and ASCII
+  // reads the same either way.
+  return fw::DecodeText(bytes, IsValidUtf8(bytes) ? CP_UTF8 : CP_ACP);
+}
+
 CAgreementDlg::CAgreementDlg(HWND parent) : CDialog(IDD_AGREEMENT, parent) {}
 
 void CAgreementDlg::DoDataExchange(CDataExchange& dx) {
@@ -69,9 +99,13 @@ void CAgreementDlg::DoDataExchange(CDataExchange& dx) {
 BOOL CAgreementDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   // By its bare name: setup runs in the package folder it was started from.
-  AgreementText = ReadAgreementText(product::kAgreementFileName, kAgreementLimit);
+  AgreementText = DecodeAgreementText(ReadAgreementText(product::kAgreementFileName, kAgreementLimit));
   UpdateData(FALSE);
   HWND box = AgreementBox.GetSafeHwnd();
+  // With user32's calls: comctl32's subclassing would add an import, one more
+  // library that a copy planted beside setup could stand in for.
+  SetPropA(box, kEditProcedure, reinterpret_cast<HANDLE>(GetWindowLongPtrW(box, GWLP_WNDPROC)));
+  SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LeaveEnterAndEscape));
   SendMessageA(box, EM_SETSEL, static_cast<WPARAM>(-1), 0);
   SendMessageA(box, EM_SCROLLCARET, 0, 0);
   SetWindowPos(GetSafeHwnd(), HWND_TOP, kAgreementMargin, kAgreementMargin, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);

@@ -34,18 +34,25 @@ class CAgreementDlg : public CDialog {
   // its last line that fits.
   static constexpr std::size_t kAgreementLimit = product::kLargestAgreement;
 
-  std::string AgreementText;
+  // The agreement as text (UTF-8 and ANSI files alike).
+  std::wstring AgreementText;
 
  protected:
   void DoDataExchange(CDataExchange& dx) override;
   // Reads "agreement.txt" of the current folder, shows it from its start,
-  // and places itself over the frame's picture.
+  // and places itself over the frame's picture. Enter and Escape in the box
+  // are the frame's (Yes and No).
   BOOL OnInitDialog() override;
 
  private:
   CWnd AgreementBox;
 };
 
-// The text of an agreement file, at most `limit` bytes; a longer file is cut
-// after its last line feed within the limit. Empty when it cannot be read.
+// The bytes of an agreement file, at most `limit` of them; a longer file is
+// cut after its last line feed within the limit. Empty when it cannot be read.
 std::string ReadAgreementText(const std::string& path, std::size_t limit);
+
+// The text an agreement's bytes stand for: UTF-8 when they begin with its
+// byte-order mark (which is not shown) or are well-formed UTF-8; otherwise
+// the ANSI code page.
+std::wstring DecodeAgreementText(const std::string& bytes);

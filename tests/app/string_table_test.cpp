@@ -28,6 +28,7 @@ TEST(StringTable, EveryEntry) {
       {22, "No"},
       {23, "Error: Please enter a valid group name, minimum 3 letters"},
       {24, "Error: Can not install shortcuts into this group, please select a different name."},
+      {25, "Error: A group name can not contain any of the characters < > : \" | ? *, please enter a different name."},
       {101, "Lumishot 6 Help"},
       {102, "Read about Lumishot 6"},
       {104, "Uninstall Lumishot 6"},

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # The interactive setup as a person meets it, driven through the real windows
-# of setup.exe under Xvfb. Three runs:
+# of setup.exe under Xvfb, in a Wine desktop of its own (one X window the size
+# of the screen, in which Wine draws every window with its frame and title
+# bar). Where it matters how a key or click arrives, it comes through the X
+# server as a person's does (xdotool). Three runs:
 #   1. cancelled on the program group page (Escape, then Yes): nothing installed,
 #      no web page, the product not started although -runafter asked for it;
-#   2. a new installation from end to end: every page, Cancel answered No on
-#      each, Back and Next keeping the choices, the folder browser's rules with
-#      real folders, the group-name refusals on Next and on Back, "Installing
-#      ..." before the work, the result read back as the silent tests read it,
-#      the after-install page with the query of HomePage.url, and "Run Lumishot"
-#      left unticked winning over -runafter;
+#   2. a new installation from end to end: the frame in the middle of the
+#      screen, every page, Cancel answered No on each, Escape and Enter with the
+#      focus in the licence text (the cancel question, then Yes), Back and Next
+#      keeping the choices, the folder browser's rules with real folders, the
+#      group-name refusals on Next and on Back, "Installing ..." before the
+#      work, the result read back as the silent tests read it, Escape on the
+#      finished page finishing: the after-install page with the query of
+#      HomePage.url, and "Run Lumishot" left unticked winning over -runafter;
 #   3. the same version again: string 17, the destination page's note for the
-#      installed copy, a group name that climbs out of the programs folder,
-#      "Run Lumishot" ticked starting the installed product, no web page.
-# With LM_SCREENS_DIR set, a picture of each page is kept there (see
-# scripts/refresh-screens.sh).
+#      installed copy, a group from the old install log that no folder can be
+#      named giving way to the default, a group name that climbs out of the
+#      programs folder, "Run Lumishot" ticked and the close box starting the
+#      installed product, no web page.
+# With LM_SCREENS_DIR set, a picture of the frame on each page, title bar
+# included, is kept there (see scripts/refresh-screens.sh).
 source "$(dirname "$0")/lib.sh"
 
 pkg=$LM_WORK/e2e-wizard/pkg
@@ -33,6 +40,7 @@ string_17='Lumishot ver. 6.10.03.01 is already installed on this machine.\n\nWou
 string_19='This folder already contains a previous copy of Lumishot 6. To upgrade or re-install that copy, please do not change the destination folder.'
 string_23='Error: Please enter a valid group name, minimum 3 letters'
 string_24='Error: Can not install shortcuts into this group, please select a different name.'
+string_25='Error: A group name can not contain any of the characters < > : " | ? *, please enter a different name.'
 template_note='To install into a different folder, Click Browse, and select another one.'
 version_lines='Lumishot ver. 6.10.03 Beta 1\nOrvantic Technology LLC\nAll rights reserved. Licensed, not sold.'
 current_user='Install for the Current User only'
@@ -40,9 +48,22 @@ all_users='Install for All Users of this computer (you should be an Administrato
 autostart='Auto-start Lumishot when Windows starts'
 desktop_icon='Add Lumishot icon to the desktop'
 
+# The wizard's own desktop, the size of the screen: the driver works there and
+# starts setup there. Its size is in the registry before any program opens it,
+# since Wine reads it when the desktop is first used.
+DESKTOP=LmWizard
+read -r screen_w screen_h < <(xdotool getdisplaygeometry) || fail "no X display for xdotool"
+WT reg.exe add 'HKCU\Software\Wine\Explorer\Desktops' /v "$DESKTOP" /d "${screen_w}x${screen_h}" /f >/dev/null 2>&1 \
+  || fail "cannot give the desktop its size"
+export LM_DESKTOP=$DESKTOP
+
 cleanup() {
   driver close "$PRODUCT_WINDOW" 1001 >/dev/null 2>&1 || true
+  # The driver that started setup, and setup itself, which would otherwise
+  # hold the test's output open.
   [ -n "${setup_pid:-}" ] && kill "$setup_pid" 2>/dev/null || true
+  local pid
+  for pid in $(prefix_pgrep 'e2e-wizard.pkg.setup\.exe' || true); do kill "$pid" 2>/dev/null || true; done
   reset_product
   rm -rf "$work" "$programs/../../Escape" "$user_programs/../../Escape" "$programs/My Tools" "$user_programs/My Tools"
   WT reg.exe delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f >/dev/null 2>&1 || true
@@ -65,9 +86,12 @@ echo old > "$work/Old4And6/LmShot.exe" && echo product > "$work/Old4And6/LmShot6
 
 # --- helpers ------------------------------------------------------------------
 
-# Wine's own complaints (drive Z: in the browser's tree) go to a file.
+# Started by the driver on the wizard's desktop, in the package folder; the
+# driver ends with setup's exit code. Wine's own complaints (drive Z: in the
+# browser's tree) go to a file.
 start_setup() {
-  (cd "$pkg" && exec "$LM_SOURCE/tests/wine-run.sh" setup.exe "$@" 2>>"$LM_WORK/e2e-wizard/setup-stderr.txt") &
+  (cd "$pkg" && exec "$LM_SOURCE/tests/wine-run.sh" "$LM_BUILD/windriver.exe" run "$(win_path_of_unix "$pkg")\setup.exe" \
+     "$@" 2>>"$LM_WORK/e2e-wizard/setup-stderr.txt") &
   setup_pid=$!
 }
 setup_ended() { ! kill -0 "$setup_pid" 2>/dev/null; }
@@ -105,15 +129,53 @@ question_box() {  # the cancel question: Yes and No, No the default, an icon
   has 'control 7 Button visible default &No'
   has 'control 1088 Static visible '
 }
+# Real input: the X server's pointer and keyboard, into the X window of the
+# wizard's desktop, whose corner is read again each time (Wine makes it anew
+# when a desktop has stood empty).
+desktop_window() { xdotool search --name "^$DESKTOP - Wine desktop\$" | head -n1; }
+# to_screen X Y: X server coordinates of a point of the wizard's desktop
+to_screen() {
+  local window corner
+  window=$(desktop_window)
+  [ -n "$window" ] || fail "no X window of the desktop $DESKTOP"
+  corner=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^[XY]=//p' | paste -sd' ')
+  read -r dx dy <<<"$corner"
+  echo "$(($1 + dx)) $(($2 + dy))"
+}
+# real_click CAPTION ID|close: a click of the left button on the control, or
+# on the window's close box
+real_click() {
+  local x y
+  read -r x y < <(driver spot "$1" "$2") || fail "no '$2' of '$1' to click: $(driver dump "$1")"
+  read -r x y < <(to_screen "$x" "$y")
+  xdotool mousemove "$x" "$y" click 1
+}
+# real_key KEY: a key pressed on the keyboard, with the desktop's X window in focus
+real_key() { xdotool windowfocus "$(desktop_window)" key "$1"; }
+focus_is() { driver dump "$1" | grep -qx "focus $2"; }
+# tab_to CAPTION ID: Tab pressed until the control has the focus
+tab_to() {
+  local n
+  for n in 1 2 3 4 5 6; do
+    focus_is "$1" "$2" && return 0
+    real_key Tab
+    sleep 0.2
+  done
+  focus_is "$1" "$2" || fail "Tab did not bring the focus to control $2 of '$1': $(driver dump "$1" | grep focus)"
+}
+
 # shot NAME [CAPTION]: the screen for the test's artefacts and, when asked, the
-# frame's client area for the README
+# window with its frame and title bar for the README
 shot() {
   local caption=${2:-$FRAME}
+  # The desktop in focus, so that the frame's title bar is drawn as active.
+  xdotool windowfocus "$(desktop_window)"
   driver paint "$caption" >/dev/null || true
   screenshot "wizard-$1"
   if [ -n "${LM_SCREENS_DIR:-}" ]; then
     local x y w h
-    read -r x y w h < <(driver rect "$caption") || fail "no frame to take a picture of"
+    read -r x y w h _ < <(driver place "$caption") || fail "no frame to take a picture of"
+    read -r x y < <(to_screen "$x" "$y")
     mkdir -p "$LM_SCREENS_DIR"
     import -window root -crop "${w}x${h}+${x}+${y}" +repage -strip "$LM_SCREENS_DIR/$1.png"
   fi
@@ -174,6 +236,13 @@ has "control 65535 Static visible $VENDOR_URL"
 shot 1-welcome
 ok "welcome page: version line 6.10.03 Beta 1, vendor, address; Back hidden, the focus on Next"
 
+# In the middle of the screen's work area (to a pixel: the halves are rounded).
+read -r x y w h area_x area_y area_w area_h < <(driver place "$FRAME") || fail "cannot read where the frame is"
+off_centre() { local d=$(( 2 * ($1 - $2) - ($3 - $4) )); echo "${d#-}"; }
+[ "$(off_centre "$x" "$area_x" "$area_w" "$w")" -le 1 ] && [ "$(off_centre "$y" "$area_y" "$area_h" "$h")" -le 1 ] \
+  || fail "the frame ($w x $h) is at $x,$y of a work area of $area_w x $area_h at $area_x,$area_y"
+ok "the frame opens in the middle of the screen: $x,$y, $w x $h in $area_w x $area_h"
+
 # Cancel answered No changes nothing, whichever gesture asks.
 driver click "$FRAME" 2 >/dev/null
 question_box
@@ -196,6 +265,18 @@ driver click "$AGREEMENT" 2 >/dev/null   # "No" asks the same question
 question_box
 answer 7
 page "$AGREEMENT" 1 Yes
+# Escape with the focus in the licence text, put there by a click: the same
+# question, and the page is still there after No.
+agreement_text=$(control_text 1000)
+real_click "$AGREEMENT" 1000
+wait_for 10 focus_is "$AGREEMENT" 1000 || fail "a click into the licence text left the focus elsewhere"
+real_key Escape
+question_box
+answer 7
+page "$AGREEMENT" 1000 "$agreement_text"
+has 'control 1 Button visible default Yes'
+has 'control 2 Button visible No'
+ok "Escape in the licence text (focus from a click) asks string 11; No keeps the agreement page"
 driver click "$AGREEMENT" 3 >/dev/null   # Back to the welcome page
 page "$FRAME" 1 '&Next >'
 has 'control 2 Button visible Cancel'
@@ -204,8 +285,12 @@ picture visible
 has "control 1003 Static visible $version_lines"
 driver click "$FRAME" 1 >/dev/null
 page "$AGREEMENT" 1 Yes
-driver click "$AGREEMENT" 1 >/dev/null
 ok "agreement page: agreement.txt whole, nothing selected, first line shown; Yes/No/Back; picture hidden; Back and Next restore the welcome page"
+# Enter with the focus in the licence text, put there from the keyboard: Yes.
+tab_to "$AGREEMENT" 1000
+real_key Return
+page "$FRAME" 1005 'B&rowse...'
+ok "Enter in the licence text (focus from Tab) presses Yes"
 
 page "$FRAME" 1005 'B&rowse...'
 has 'control 1 Button visible default &Next >'
@@ -300,7 +385,18 @@ driver click "$FRAME" 3 >/dev/null
 box "$string_24"
 answer 1
 page "$FRAME" 1000 ' Startup'
-ok "group page: a short name and a Startup folder's name refused on Next and on Back, the page kept with the text as typed"
+driver settext "$FRAME" 1000 'Tools | Extras?'
+driver click "$FRAME" 1 >/dev/null
+box "$string_25"
+has 'control 1 Button visible default OK'
+answer 1
+page "$FRAME" 1000 'Tools | Extras?'
+driver settext "$FRAME" 1000 'My: Tools'
+driver click "$FRAME" 3 >/dev/null
+box "$string_25"
+answer 1
+page "$FRAME" 1000 'My: Tools'
+ok "group page: a short name, a Startup folder's name and names no folder can have refused on Next and on Back, the page kept with the text as typed"
 
 driver settext "$FRAME" 1000 '  My Tools  '
 driver check "$FRAME" 1008 1 && driver check "$FRAME" 1009 0 || fail "cannot set the options"
@@ -359,11 +455,12 @@ has 'focus 1'
 shot 6-finished
 ok "install step: 'Installing Lumishot, please wait...' with the buttons disabled first; then strings 9 and 10, Run Lumishot unticked, Finish"
 
-driver click "$FRAME" 1 >/dev/null
+# Escape now finishes: nothing is left to cancel.
+real_key Escape
 finish_setup 0
 wait_for 20 grep -qxF "$VENDOR_URL/lsxr/InstScript.asp?id=7" "$browsed" || fail "after-install page: $(cat "$browsed")"
 ! product_running || fail "the product was started with Run Lumishot unticked"
-ok "Finish: the install-script page with HomePage.url's query; Run Lumishot unticked wins over -runafter"
+ok "Escape on the finished page finishes, unasked: the install-script page with HomePage.url's query; Run Lumishot unticked wins over -runafter"
 
 # What the wizard installed, read back as the silent installation is.
 # The 64-bit library goes only where the 32-bit setup runs on 64-bit Windows.
@@ -408,6 +505,10 @@ ok "installed as chosen: files, install log (group My Tools, Startup shortcut, n
 # --- 3. The same version again ------------------------------------------------
 
 : > "$browsed"
+# The old install log names a group that no folder can be named (as a setup
+# that took any name once left it): the default group takes its place.
+sed -i '/^Shell Link: /s/\\My Tools\\/\\Tools | Extras?\\/' "$install_dir/LmUnInst.log"
+grep -q 'Tools | Extras?\\Lumishot 6\.lnk' "$install_dir/LmUnInst.log" || fail "could not prepare the old install log"
 start_setup
 box "$string_17"
 answer 6
@@ -428,9 +529,10 @@ folder_is "$install_dir_win" "$string_19"
 ok "repeat setup: string 19 for a folder holding the product, the template's note elsewhere and back"
 
 driver click "$FRAME" 1 >/dev/null
-page "$FRAME" 1000 'My Tools'
+page "$FRAME" 1000 'Lumishot 6'
 has "control 1008 Button visible unchecked $autostart"
 has "control 1009 Button visible checked $desktop_icon"
+ok "a group 'Tools | Extras?' from the old install log gives way to the default 'Lumishot 6'"
 driver settext "$FRAME" 1000 '..\..\Escape'
 driver check "$FRAME" 1009 0 || fail "cannot untick the desktop icon"
 driver click "$FRAME" 1 >/dev/null
@@ -438,7 +540,7 @@ page "$FRAME" 1010 'You are now ready to install Lumishot.'
 driver click "$FRAME" 1 >/dev/null
 page "$FRAME" 1 '&Finish >'
 driver check "$FRAME" 1012 1 || fail "cannot tick Run Lumishot"
-driver click "$FRAME" 1 >/dev/null
+real_click "$FRAME" close   # finishes as Finish does
 started=$(driver wait "$PRODUCT_WINDOW" 30000) || fail "Run Lumishot did not start the product"
 product=$(driver process "$PRODUCT_WINDOW")
 [ "${product#* exe }" = "$install_dir_win\\LmShot6.exe" ] || fail "the product started from elsewhere: $product"
@@ -446,7 +548,7 @@ driver close "$PRODUCT_WINDOW" 1001 >/dev/null
 finish_setup 0
 wait_for 10 browser_idle || true
 [ ! -s "$browsed" ] || fail "a web page was opened for a setup of the same version: $(cat "$browsed")"
-ok "Run Lumishot ticked starts $install_dir_win\\LmShot6.exe; same version: no web page"
+ok "the close box on the finished page finishes, unasked: Run Lumishot ticked starts $install_dir_win\\LmShot6.exe; same version: no web page"
 
 # A group name that climbs out of the programs folder makes nothing outside it.
 outside=$(cd "$WINEPREFIX/drive_c" && find . -iname 'Escape*' | grep -vF "./${programs#"$WINEPREFIX/drive_c/"}/" || true)

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/command_words.h"
 #include "app/paths.h"
 #include "app/version_number.h"
 #include "app/restart_section.h"
+#include "app/text_encoding.h"
 
 TEST(ParentFolder, Cases) {
   struct Case { const char* path; const char* parent; } cases[] = {
@@ -148,4 +151,27 @@ TEST(RestartList, OperationsInsideTheFolderAreWithdrawn) {
     EXPECT_EQ(operation.To, c.to) << c.entry;
   }
   EXPECT_EQ(PlainRestartPath("!\\??\\C:\\x"), "C:\\x");
+
+TEST(TextEncoding, WellFormedUtf8Only) {
+  const std::vector<std::string> utf8 = {
+      "", "plain ASCII\r\n", "M\xC3\xBCller", "\xE2\x82\xAC 10", "\xF0\x9F\x93\xB7 camera",
+      "\xEF\xBB\xBFmarked", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80",
+      "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",  // the edges of each form
+  };
+  const std::vector<std::string> other = {
+      "M\xFCller",            // the ANSI code page
+      "M\xC3",                // cut after its first byte
+      "\xE2\x82",             // cut inside a three-byte character
+      "\xC3\x28",             // a second byte that is none
+      "\xC0\xAF", "\xC1\xBF", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF",  // overlong forms
+      "\xED\xA0\x80",         // a surrogate half
+      "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF",  // beyond U+10FFFF
+      "\x80", "a\xBF",        // a continuation byte alone
+      "\xE2\x28\xAC",
+  };
+  for (const std::string& text : utf8) EXPECT_TRUE(IsValidUtf8(text)) << text;
+  for (const std::string& text : other) EXPECT_FALSE(IsValidUtf8(text)) << text;
+  EXPECT_TRUE(StartsWithUtf8Mark("\xEF\xBB\xBFx"));
+  EXPECT_FALSE(StartsWithUtf8Mark("\xEF\xBB"));
+  EXPECT_FALSE(StartsWithUtf8Mark("x\xEF\xBB\xBF"));
 }

@@ -94,6 +94,19 @@ TEST(PathRules, ShortcutPaths) {
   EXPECT_TRUE(IsShortcutPath("C:\\" + std::string(252, 'a') + ".lnk"));  // 259 bytes
 }
 
+TEST(PathRules, GroupNamesHoldOnlyCharactersOfFolderNames) {
+  const Strings usable = {
+      "Lumishot 6", "My Tools\\Sub", "Tools/Extras", "..\\..\\Escape", "Caf\xE9 & Co. (2)", "a;b,c=d+e[1]{2}~'!@#$%^",
+      "x.", "\x7F", "",  // the length rule is the page's
+  };
+  const Strings refused = {
+      "Tools | Extras?", "a:b", "C:\\Tools", "<Tools>", "say \"hi\"", "Tools*", "what?", "a>b", "a<b",
+      "tab\there", "line\nfeed", "cr\r", std::string("zero\0x", 6), "\x1F",
+  };
+  for (const std::string& name : usable) EXPECT_TRUE(IsUsableGroupName(name)) << name;
+  for (const std::string& name : refused) EXPECT_FALSE(IsUsableGroupName(name)) << name;
+}
+
 TEST(PathRules, JoiningTrimmingAndLevels) {
   EXPECT_EQ(JoinPath("C:\\a", "b"), "C:\\a\\b");
   EXPECT_EQ(JoinPath("C:\\a\\", "b"), "C:\\a\\b");

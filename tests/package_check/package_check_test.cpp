@@ -273,6 +273,19 @@ TEST(PackageCheck, BrokenPackages) {
       {"agreement beyond 1 MiB", kSoundManifest,
        [](const PackageDir& p) { p.Write("agreement.txt", std::string(1024 * 1024 + 1, 'x')); },
        {{"long-agreement", W, 0, "first 1 MiB"}}},
+      {"agreement in an ANSI code page", kSoundManifest,
+       [](const PackageDir& p) { p.Write("agreement.txt", "Licensor: M\xFCller GmbH\r\n"); },
+       {{"agreement-encoding", W, 0, "neither UTF-8 nor plain ASCII"}}},
+      {"agreement in UTF-8 with its mark", kSoundManifest,
+       [](const PackageDir& p) { p.Write("agreement.txt", "\xEF\xBB\xBFLicensor: M\xC3\xBCller GmbH\r\n"); }, {}},
+      {"agreement in UTF-8 without a mark", kSoundManifest,
+       [](const PackageDir& p) { p.Write("agreement.txt", "Licensor: M\xC3\xBCller \xE2\x80\x94 \xCE\xA9\r\n"); }, {}},
+      {"agreement in UTF-8 beyond 1 MiB, a character across the limit", kSoundManifest,
+       [](const PackageDir& p) {
+         std::string text = std::string(1024 * 1024 - 2, 'x') + "\n";
+         p.Write("agreement.txt", text + "\xC3\xBC and more\n");
+       },
+       {{"long-agreement", W, 0, "first 1 MiB"}}},
       {"product missing", kSoundManifest, [](const PackageDir& p) { p.Remove("LmShot6.exe"); },
        {{"no-product", E, 0, "exit code 1"}, {"missing-source", E, 1, "LmShot6.exe"}}},
       {"product without version information", kSoundManifest,

@@ -120,6 +120,47 @@ TEST_F(WizardPages, AgreementShownWholeFromItsBeginningWithNothingSelected) {
   EXPECT_TRUE(GetWindowLongA(page.GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE);
 }
 
+std::wstring WideText(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
+  return text;
+}
+
+TEST_F(WizardPages, AgreementShownAsTheTextItsFileHolds) {
+  TempFolder folder("lmagree");
+  InFolder here(folder.path());
+  // What the box showed of any file before it read UTF-8: the bytes in the
+  // ANSI code page.
+  HWND ansiBox = CreateWindowA("EDIT", "", ES_MULTILINE, 0, 0, 10, 10, host.hwnd(), nullptr, nullptr, nullptr);
+  ASSERT_NE(ansiBox, nullptr);
+  auto asAnsi = [&](const char* bytes) {
+    SetWindowTextA(ansiBox, bytes);
+    return WideText(ansiBox);
+  };
+  const std::string utf8 = "Licensor: M\xC3\xBCller \xE2\x80\x94 \xCE\xA9 \xF0\x9F\x93\xB7\r\nSecond line\r\n";
+  const std::wstring licence = L"Licensor: M\u00FCller \u2014 \u03A9 \U0001F4F7\r\nSecond line\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::wstring shown;
+  } cases[] = {
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, licence},
+      {"UTF-8 without a mark", utf8, licence},
+      {"the mark alone", "\xEF\xBB\xBF", L""},
+      {"ASCII", "Licence\r\n", L"Licence\r\n"},
+      {"ANSI", "Licensor: M\xFCller \x97 caf\xE9\r\n", asAnsi("Licensor: M\xFCller \x97 caf\xE9\r\n")},
+      {"ANSI, then a lone lead byte", "caf\xE9 \xC3", asAnsi("caf\xE9 \xC3")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(folder / "agreement.txt", c.bytes);
+    CAgreementDlg page(host.hwnd());
+    ASSERT_TRUE(page.Create());
+    EXPECT_EQ(WideText(page.GetDlgItem(IDC_AGREEMENT_TEXT)), c.shown);
+  }
+  DestroyWindow(ansiBox);
+}
+
 TEST_F(WizardPages, AgreementBoxEmptyWithoutTheFile) {
   TempFolder folder("lmagree");
   InFolder here(folder.path());
@@ -312,7 +353,13 @@ TEST_F(WizardPages, GroupNameCheckedWhenThePageIsLeft) {
       {" STARTUP ", IDS_GROUP_UNUSABLE, "Before"},
       {"\tstartup\r\n", IDS_GROUP_UNUSABLE, "Before"},
       {"Startup Tools", 0, "Startup Tools"},
-      {"..\\..\\Escape", 0, "..\\..\\Escape"},  // no rule on characters: the install keeps it in place
+      {"..\\..\\Escape", 0, "..\\..\\Escape"},  // passes: the install keeps it inside the programs folder
+      {"Tools | Extras?", IDS_GROUP_BAD_CHARACTER, "Before"},
+      {"  Lumishot: 6 ", IDS_GROUP_BAD_CHARACTER, "Before"},
+      {"My\tTools", IDS_GROUP_BAD_CHARACTER, "Before"},
+      {" a?", IDS_GROUP_TOO_SHORT, "Before"},
+      {" Tools/Extras ", 0, "Tools/Extras"},  // nested groups
+      {"Tools\\Extras", 0, "Tools\\Extras"},
   };
   // The prefix's Startup folders end in "StartUp": the rule compares without case.
   ASSERT_EQ(fw::LowerCaseAnsi(GetRegString(HKEY_CURRENT_USER, product::kShellFoldersKey, "Startup"))
@@ -448,12 +495,22 @@ TEST_F(WizardPages, FrameOpensOnTheWelcomePageBesideThePicture) {
   EXPECT_EQ(SavedCancelText, "Cancel");
 }
 
+// Runs the frame modally as setup does (the application's main window), with
+// every message box answered by `answer`.
+INT_PTR RunFrame(CSetupDlg& frame, const fw::MessageBoxHook& answer) {
+  theApp.MainWnd = &frame;
+  fw::SetMessageBoxHook(answer);
+  const INT_PTR result = frame.DoModal();
+  fw::SetMessageBoxHook(nullptr);
+  theApp.MainWnd = nullptr;
+  return result;
+}
+
 TEST_F(WizardPages, CancelAsksFirstWithNoAsTheDefault) {
   // The close box (WM_CLOSE) is answered No, the Cancel button then Yes.
   FrameUnderTest frame(WM_CLOSE, 0);
-  theApp.MainWnd = &frame;
   std::vector<fw::MessageBoxCall> calls;
-  fw::SetMessageBoxHook([&](const fw::MessageBoxCall& call) {
+  const INT_PTR result = RunFrame(frame, [&](const fw::MessageBoxCall& call) {
     calls.push_back(call);
     if (calls.size() == 1) {
       PostMessageA(frame.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
@@ -462,9 +519,6 @@ TEST_F(WizardPages, CancelAsksFirstWithNoAsTheDefault) {
     }
     return IDYES;
   });
-  const INT_PTR result = frame.DoModal();
-  fw::SetMessageBoxHook(nullptr);
-  theApp.MainWnd = nullptr;
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_EQ(calls.size(), 2u);
   for (const fw::MessageBoxCall& call : calls) {
@@ -474,6 +528,48 @@ TEST_F(WizardPages, CancelAsksFirstWithNoAsTheDefault) {
     EXPECT_NE(call.owner, nullptr) << "the box belongs to the frame";
   }
   EXPECT_EQ(frame.PageIndex, 0);
+}
+
+// The frame with what a page's controls send their page: a close request to
+// the welcome page (a multi-line edit sends one on Escape), then OK to it, and
+// Cancel to the agreement page. A frame still open after ten seconds ends with -2.
+class PageGestures : public CSetupDlg {
+ protected:
+  BOOL OnInitDialog() override {
+    BOOL result = CSetupDlg::OnInitDialog();
+    SetTimer(GetSafeHwnd(), 1, 10000, GiveUp);
+    PostMessageA(CurrentPage->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    return result;
+  }
+  void OnOK() override {
+    CSetupDlg::OnOK();
+    if (PageIndex == 1) PostMessageA(CurrentPage->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+  }
+
+ private:
+  static void CALLBACK GiveUp(HWND frame, UINT, UINT_PTR, DWORD) { ::EndDialog(frame, -2); }
+};
+
+TEST_F(WizardPages, PagesHandOkAndCancelToTheFrame) {
+  theSetupState.ProductVersion = {6, 10, 3, 0};
+  PageGestures frame;
+  // The position and whether its page was still shown, at each question.
+  std::vector<std::pair<int, bool>> asked;
+  const INT_PTR result = RunFrame(frame, [&](const fw::MessageBoxCall& call) {
+    EXPECT_EQ(call.text, ResourceText(IDS_CANCEL_QUESTION));
+    // The frame itself is shown once these first messages are handled.
+    const HWND page = frame.CurrentPage->GetSafeHwnd();
+    asked.emplace_back(frame.PageIndex, (GetWindowLongA(page, GWL_STYLE) & WS_VISIBLE) != 0);
+    if (asked.size() == 1) {
+      PostMessageA(frame.CurrentPage->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+      return IDNO;
+    }
+    return IDYES;
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], std::make_pair(0, true)) << "the close request to the welcome page";
+  EXPECT_EQ(asked[1], std::make_pair(1, true)) << "Cancel to the agreement page, after OK to the welcome page";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "app/path_rules.h"
 #include "app/product.h"
+#include "app/text_encoding.h"
 #include "installlog/log_format.h"
 #include "tools/package_check/pe_version.h"
 #include "tools/package_check/search_pattern.h"
@@ -32,7 +33,6 @@ constexpr const char* kAgreementName = product::kAgreementFileName;
 constexpr std::uintmax_t kAgreementLimit = product::kLargestAgreement;
 // The C runtime's text mode ends a file at this byte.
 constexpr char kTextModeEnd = '\x1A';
-constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 // Longest text of a line shown under a finding.
 constexpr std::size_t kShownText = 120;
 
@@ -276,8 +276,8 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 const char* MeantPrefix(const std::string& line, bool firstLine, std::string& why) {
   std::vector<std::string> reasons;
   std::string s = line;
-  if (firstLine && s.compare(0, 3, kUtf8Mark) == 0) {
-    s = s.substr(3);
+  if (firstLine && StartsWithUtf8Mark(s)) {
+    s = s.substr(sizeof kUtf8Mark - 1);
     reasons.push_back("a UTF-8 byte-order mark comes before it (save the manifest as ANSI text)");
   }
   const std::size_t lead = s.find_first_not_of(" \t");
@@ -403,6 +403,19 @@ class Checker {
     } else if (size > kAgreementLimit) {
       Add(Severity::Warning, "long-agreement", kAgreementName,
           std::to_string(size) + " bytes: the wizard shows only the whole lines of its first 1 MiB");
+    }
+    // The wizard shows UTF-8 as what it is, and any other bytes in the code
+    // page of the Windows it runs on, which need not be the one they were
+    // written in. It judges the part it shows: whole lines within the limit.
+    std::string bytes(static_cast<std::size_t>(kAgreementLimit), '\0');
+    std::ifstream in(*text, std::ios::binary);
+    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (size > kAgreementLimit && bytes.rfind('\n') != std::string::npos) bytes.resize(bytes.rfind('\n') + 1);
+    if (!error && size != 0 && !IsValidUtf8(bytes)) {
+      Add(Severity::Warning, "agreement-encoding", kAgreementName,
+          "neither UTF-8 nor plain ASCII: the wizard shows its other characters as the code page of the user's "
+          "Windows reads them, which may not be the one it was written in (save it as UTF-8)");
     }
   }
 
