@@ -151,6 +151,7 @@ TEST(RestartList, OperationsInsideTheFolderAreWithdrawn) {
     EXPECT_EQ(operation.To, c.to) << c.entry;
   }
   EXPECT_EQ(PlainRestartPath("!\\??\\C:\\x"), "C:\\x");
+}
 
 TEST(TextEncoding, WellFormedUtf8Only) {
   const std::vector<std::string> utf8 = {
