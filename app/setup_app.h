@@ -13,8 +13,9 @@ class CSetupApp : public CWinApp {
 
  protected:
   // The hand-overs of the three run modes. Tests of the mode choice replace them.
-  virtual BOOL EnterSetup();
-  virtual void EnterRelaunch();
+  // Both return the exit code of the run.
+  virtual int EnterSetup();
+  virtual int EnterRelaunch();
   // The temporary copy's work before its closing message: wait for the installed
   // uninstaller to end, schedule the own file for deletion, remove the
   // product, the installed uninstaller last. True when the removal ran, with

@@ -206,12 +206,17 @@ bool IsProductExecutable(const std::string& relativeName) {
 void TakeBackNewInstallation(const ReplayOutcome& replay) {
   const std::string& folder = theSetupState.InstallDir;
   for (const PlacedFile& file : replay.Files)
-    if (file.Result == PlaceResult::Placed && file.Created) DeleteFileA(JoinPath(folder, file.Name).c_str());
+    if (file.Result == PlaceResult::Placed && file.Detail.Created) DeleteFileA(JoinPath(folder, file.Name).c_str());
   for (auto made = replay.MadeFolders.rbegin(); made != replay.MadeFolders.rend(); ++made)
     RemoveDirectoryA(made->c_str());
 }
 
 }  // namespace
+
+int ExitCodeOf(const InstallOutcome& outcome) {
+  if (!outcome.Succeeded()) return product::kExitFailed;
+  return outcome.RestartNeeded() ? product::kExitRestartNeeded : 0;
+}
 
 InstallOutcome RunInstallation() {
   SetupState& s = theSetupState;
@@ -233,6 +238,7 @@ InstallOutcome RunInstallation() {
   for (const PlacedFile& file : replay.Files) {
     if (file.Result == PlaceResult::Failed) outcome.NotPlaced.push_back(file.Name);
     if (file.Result == PlaceResult::Staged) ++outcome.Staged;
+    if (file.Detail.MovedAside) ++outcome.MovedAside;
     if (file.Result != PlaceResult::Failed && IsProductExecutable(file.Name)) outcome.ProductPlaced = true;
   }
 

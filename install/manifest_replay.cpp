@@ -71,15 +71,17 @@ void PlaceFiles(const FileSpec& parsed, ReplayOutcome& outcome) {
   // behind it is not the installation's.
   const std::string& destination = parsed.IsRenaming ? parsed.Destination : parsed.Source;
   if (PassesThroughLink(s.InstallDir, destination)) {
-    outcome.Files.push_back(PlacedFile{WithBackslashes(destination), PlaceResult::Failed, false});
+    PlaceDetail detail;
+    detail.Error = ERROR_ACCESS_DENIED;
+    outcome.Files.push_back(PlacedFile{WithBackslashes(destination), PlaceResult::Failed, detail});
     ++outcome.FailedLines;
     return;
   }
   if (parsed.IsRenaming) {
-    bool created = false;
+    PlaceDetail detail;
     const PlaceResult result =
-        PlaceOneFile(parsed.Source, s.SourceDir, s.InstallDir, parsed.Destination.c_str(), &created);
-    outcome.Files.push_back(PlacedFile{WithBackslashes(parsed.Destination), result, created});
+        PlaceOneFile(parsed.Source, s.SourceDir, s.InstallDir, parsed.Destination.c_str(), &detail);
+    outcome.Files.push_back(PlacedFile{WithBackslashes(parsed.Destination), result, detail});
     if (result == PlaceResult::Failed) ++outcome.FailedLines;
     return;
   }

@@ -221,7 +221,12 @@ void RemoveUninstallerAndLog(const std::string& installFolder, const std::string
   if (!IsRoot(folder) && FitsPath(folder)) actions.RemoveFolder(folder);
 }
 
-UninstallOutcome RunUninstallation(const std::string& installFolder, const std::string& uninstaller) {
+int ExitCodeOf(const UninstallOutcome& outcome) {
+  if (!outcome.Complete()) return product::kExitFailed;
+  return outcome.AtRestart.empty() ? 0 : product::kExitRestartNeeded;
+}
+
+UninstallOutcome RemoveProduct(const std::string& installFolder) {
   UninstallOutcome outcome;
   // The install folder cannot be removed while it is the current folder, of
   // this process or of a program started from it: the change notification
@@ -254,14 +259,60 @@ UninstallOutcome RunUninstallation(const std::string& installFolder, const std::
   }
   // What stays keeps the way to remove it: the uninstaller, its log, the
   // product's keys and its entry in the list of installed programs.
-  if (!outcome.Complete()) return outcome;
+  if (outcome.Complete()) RemoveProductKeys();
+  return outcome;
+}
 
-  RemoveProductKeys();
-  if (files) {
-    RemoveUninstallerAndLog(folder, uninstaller, actions);
-    outcome.AtRestart = actions.AtRestart;
-    // The folder follows the files that the restart deletes.
-    if (!outcome.AtRestart.empty() && fw::FolderExists(folder)) ScheduleDeleteAtReboot(folder.substr(0, folder.size() - 1));
+LastFiles NoteLastFiles(const std::string& installFolder, const std::string& uninstaller) {
+  LastFiles last;
+  if (!IsFullPath(installFolder)) return last;
+  // Without a name of its own, the uninstaller of the folder.
+  last.Uninstaller = IsFullPath(uninstaller) ? uninstaller : FolderPrefix(installFolder) + product::kUninstallerExeName;
+  last.UninstallerId = fw::IdentityOf(last.Uninstaller);
+  last.LogId = fw::IdentityOf(FolderPrefix(installFolder) + product::kInstallLogName);
+  return last;
+}
+
+namespace {
+
+// Only the files that were noted: a file of that name made since then is
+// another installation's.
+class OnlyNoted : public RemovalActions {
+ public:
+  OnlyNoted(RemovalActions& actions, const LastFiles& last, const std::string& log)
+      : actions_(actions), last_(last), log_(log) {}
+  bool RemoveFile(const std::string& path) override { return Noted(path) && actions_.RemoveFile(path); }
+  bool RemoveFoundFile(const std::string& path, unsigned long attributes) override {
+    return Noted(path) && actions_.RemoveFoundFile(path, attributes);
   }
+  bool RemoveFolder(const std::string& path) override { return actions_.RemoveFolder(path); }
+
+ private:
+  bool Noted(const std::string& path) const {
+    const fw::FileId id = fw::IdentityOf(path);
+    return id == last_.UninstallerId || (EqualsNoCase(WithBackslashes(path), log_) && id == last_.LogId);
+  }
+  RemovalActions& actions_;
+  const LastFiles& last_;
+  std::string log_;
+};
+
+}  // namespace
+
+void RemoveLastFiles(const std::string& installFolder, const LastFiles& last, UninstallOutcome& outcome) {
+  if (!outcome.Complete() || !IsFullPath(installFolder)) return;
+  const std::string folder = FolderPrefix(installFolder);
+  SystemRemovalActions system;
+  OnlyNoted actions(system, last, folder + product::kInstallLogName);
+  RemoveUninstallerAndLog(folder, last.Uninstaller, actions);
+  for (const std::string& path : system.AtRestart) outcome.AtRestart.push_back(path);
+  // The folder follows the files that the restart deletes.
+  if (!outcome.AtRestart.empty() && fw::FolderExists(folder)) ScheduleDeleteAtReboot(folder.substr(0, folder.size() - 1));
+}
+
+UninstallOutcome RunUninstallation(const std::string& installFolder, const std::string& uninstaller) {
+  const LastFiles last = NoteLastFiles(installFolder, uninstaller);
+  UninstallOutcome outcome = RemoveProduct(installFolder);
+  RemoveLastFiles(installFolder, last, outcome);
   return outcome;
 }
