@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_words.h"
+#include "app/deploy_log.h"
 #include "app/path_rules.h"
 #include "app/paths.h"
 #include "app/registry_access.h"
@@ -109,6 +110,11 @@ int RunSetup() {
   // An installed copy decides the folder; otherwise Program Files.
   s.InstallDir = FindInstalledFolder();
   s.SourceDir = GetOwnFolder();
+  if (AfxGetApp()) {
+    ReadFileVersion(AfxGetApp()->ModulePath);
+    DeployLog("setup %s", FormatVersions("%d.%d.%d.%d", s.ProductVersion).c_str());
+  }
+  DeployLog("installed copy: %s", s.InstallDir.empty() ? "none registered" : s.InstallDir.c_str());
   if (s.InstallDir.empty()) {
     s.InstallDir = GetProgramFilesFolder() + product::kProductFolder;
     s.IsNewInstall = 1;
@@ -170,11 +176,16 @@ int RunSetup() {
     ReadFileVersion(s.SourceDir + product::kProductExe);
   }
 
+  DeployLog("package %s: %s %s; install folder %s, group \"%s\", %s", s.SourceDir.c_str(), product::kProductExeName,
+            FormatVersions("%d.%d.%d.%d", s.ProductVersion).c_str(), s.InstallDir.c_str(), s.GroupName.c_str(),
+            s.IsNewInstall ? "a new installation" : s.IsUpgrade ? "an upgrade" : "the same or a newer version again");
   // A package without its manifest, or whose product carries no version,
   // is incomplete: nothing is installed from it.
   if (s.ProductVersion.Major == 0 || !fw::PathExists(s.SourceDir + product::kInstallLog)) {
     // A silent setup shows no window and opens no page: nobody may be there
     // to see them, and the deployment would wait for the box.
+    DeployLog("the package is damaged (no manifest, or %s without a version): exit code %d",
+              product::kProductExeName, product::kExitDamagedPackage);
     if (!s.Silent) {
       AfxMessageBox(fw::LoadResourceString(nullptr, IDS_DAMAGED_SETUP), MB_OK | MB_ICONERROR);
       OpenWebPage(product::kVendorUrl);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/ascii.h"
+#include "app/deploy_log.h"
 #include "app/path_rules.h"
 #include "app/setup_state.h"
 #include "framework/handles.h"
@@ -31,7 +32,7 @@ enum class LineKind {
 // The manifest's lines that act, in file order, with their arguments; names
 // that leave their folders are passed over here, for every reader alike.
 bool ForEachActingLine(const std::string& manifestPath,
-                       const std::function<void(LineKind, const std::string& argument)>& act) {
+                       const std::function<void(LineKind, const std::string& argument, const std::string& line)>& act) {
   LogReader manifest(manifestPath);
   if (!manifest.IsOpen()) return false;
   const bool wow64 = IsWow64() != FALSE;
@@ -39,11 +40,11 @@ bool ForEachActingLine(const std::string& manifestPath,
   while (manifest.NextLine(line)) {
     if (MatchPrefix(line, logprefix::kFileCopy, argument) ||
         (wow64 && MatchPrefix(line, logprefix::kFileCopyX64, argument))) {
-      if (StaysInsideFolders(ParseFileSpec(argument))) act(LineKind::Place, argument);
+      if (StaysInsideFolders(ParseFileSpec(argument))) act(LineKind::Place, argument, line);
     } else if (MatchPrefix(line, logprefix::kFileCopyInd, argument)) {
-      if (StaysInsideFolders(ParseFileSpec(argument))) act(LineKind::PlaceIfNoLibrary, argument);
+      if (StaysInsideFolders(ParseFileSpec(argument))) act(LineKind::PlaceIfNoLibrary, argument, line);
     } else if (MatchPrefix(line, logprefix::kMakeDir, argument)) {
-      if (StaysInside(argument)) act(LineKind::MakeDir, argument);
+      if (StaysInside(argument)) act(LineKind::MakeDir, argument, line);
     }
   }
   return true;
@@ -127,7 +128,8 @@ ReplayOutcome ReplayManifest(const std::string& manifestPath) {
   if (!LogReader(manifestPath).IsOpen()) return outcome;
   for (const std::string& level : FolderLevels(s.InstallDir)) MakeFolder(level, outcome);
   const PartialCopyFolder partials(s.InstallDir);
-  ForEachActingLine(manifestPath, [&](LineKind kind, const std::string& argument) {
+  ForEachActingLine(manifestPath, [&](LineKind kind, const std::string& argument, const std::string& line) {
+    DeployLog("manifest: %s", line.c_str());
     switch (kind) {
       case LineKind::PlaceIfNoLibrary:
         if (SystemHasLibrary(argument)) return;
@@ -164,7 +166,7 @@ std::vector<PlannedFile> PlanManifest(const std::string& manifestPath) {
     }
     planned.push_back(file);
   };
-  ForEachActingLine(manifestPath, [&](LineKind kind, const std::string& argument) {
+  ForEachActingLine(manifestPath, [&](LineKind kind, const std::string& argument, const std::string&) {
     if (kind == LineKind::MakeDir) return;
     const FileSpec parsed = ParseFileSpec(argument);
     const std::string pattern = WithBackslashes(parsed.Source);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/deploy_log.h"
 #include "app/path_rules.h"
 #include "app/paths.h"
 #include "app/registry_access.h"
@@ -60,11 +61,15 @@ bool SystemRemovalActions::Failed(const std::string& path) {
   } else {
     Stayed.push_back(path);
   }
+  DeployLog("not removed now (error %lu): %s", error, path.c_str());
   return false;
 }
 
 bool SystemRemovalActions::RemoveFile(const std::string& path) {
-  if (DeleteFileA(path.c_str())) return true;
+  if (DeleteFileA(path.c_str())) {
+    DeployLog("removed: %s", path.c_str());
+    return true;
+  }
   // DeleteFileA's own refusal of a read-only file stands; only a file in use
   // waits for the restart.
   if (GetLastError() == ERROR_SHARING_VIOLATION) Failed(path);
@@ -73,10 +78,18 @@ bool SystemRemovalActions::RemoveFile(const std::string& path) {
 
 bool SystemRemovalActions::RemoveFoundFile(const std::string& path, unsigned long attributes) {
   ClearForDeletion(path, attributes);
-  return DeleteFileA(path.c_str()) != FALSE || Failed(path);
+  if (DeleteFileA(path.c_str())) {
+    DeployLog("removed: %s", path.c_str());
+    return true;
+  }
+  return Failed(path);
 }
 
-bool SystemRemovalActions::RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != FALSE; }
+bool SystemRemovalActions::RemoveFolder(const std::string& path) {
+  if (!RemoveDirectoryA(path.c_str())) return false;
+  DeployLog("removed: %s", path.c_str());
+  return true;
+}
 
 RemovalActions& SystemRemoval() {
   static SystemRemovalActions actions;

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "app/ascii.h"
+#include "app/deploy_log.h"
 #include "app/path_rules.h"
 #include "app/registry_access.h"
 #include "app/restart_list.h"
@@ -242,8 +243,10 @@ UninstallOutcome RemoveProduct(const std::string& installFolder) {
   // Nothing of the product may come back at the restart: a staged copy of an
   // upgrade is taken back, and files set for deletion are deleted now (or
   // set again, when they are still in use).
+  DeployLog("removing %s from %s", product::kProductName, files ? folder.c_str() : "(no folder)");
   if (files) {
     for (const std::string& file : WithdrawRestartOperations(folder)) {
+      DeployLog("restart-time operation taken back: %s", file.c_str());
       const DWORD attributes = GetFileAttributesA(file.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         actions.RemoveFoundFile(file, attributes);
@@ -257,9 +260,16 @@ UninstallOutcome RemoveProduct(const std::string& installFolder) {
     for (const std::string& path : RecordedFilesStillThere(folder))
       if (!Contains(outcome.AtRestart, path) && !Contains(outcome.Remaining, path)) outcome.Remaining.push_back(path);
   }
+  for (const std::string& path : outcome.AtRestart) DeployLog("in use, deleted at the restart: %s", path.c_str());
+  for (const std::string& path : outcome.Remaining) DeployLog("NOT REMOVED: %s", path.c_str());
   // What stays keeps the way to remove it: the uninstaller, its log, the
   // product's keys and its entry in the list of installed programs.
-  if (outcome.Complete()) RemoveProductKeys();
+  if (outcome.Complete()) {
+    RemoveProductKeys();
+    DeployLog("registry keys and the entry in the list of installed programs removed");
+  } else {
+    DeployLog("files stay: the uninstaller, its log and the registration stay with them");
+  }
   return outcome;
 }
 
