@@ -62,6 +62,10 @@ run 137 -t 1 -e delete -m 'x' -k -- sleep 30
 grep -qx 'timed_out 1' "$report" || fail "time-out: $(cat "$report")"
 ok "a command that hangs is killed at the time-out and the report says so"
 
+run 0 -e delete -m x -k -- sh -c 'chrt -p $$ > "$0/../policy"' "$work/tree"
+grep -q 'policy: SCHED_OTHER' "$work/policy" || fail "the command does not run at ordinary priority: $(cat "$work/policy")"
+ok "the command runs at ordinary priority, whatever the tool's own"
+
 status=0; "$tool" -w "$work/no-such-folder" -e create -m x -k -- true 2>/dev/null || status=$?
 [ "$status" = 125 ] || fail "a folder that cannot be watched gave $status"
 status=0; "$tool" -w "$work" -e created -m x -k -- true 2>/dev/null || status=$?

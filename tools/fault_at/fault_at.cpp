@@ -34,6 +34,7 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -308,6 +309,15 @@ int StatusOf(int waitStatus) {
 
 int main(int argc, char** argv) {
   const Options o = ParseOptions(argc, argv);
+
+  // The kill must land while the program is still at its event, and a folder
+  // made a moment ago must be watched before files come into it: ahead of
+  // every ordinary process when the machine is busy, where that is allowed.
+  // It sleeps in poll() between events; what it starts runs as usual.
+  sched_param realtime{};
+  realtime.sched_priority = 10;
+  if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &realtime) != 0 && o.verbose)
+    std::fprintf(stderr, "fault_at: runs at ordinary priority (%s)\n", std::strerror(errno));
 
   const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) {
