@@ -60,13 +60,17 @@ uninstall_is_clean() {  # uninstall_is_clean WHEN
 
 # kill_point PATTERN N RECOVERY: the upgrade killed at its N-th event on a
 # file matching PATTERN; when it has fewer, it must end as a clean run does.
+# A kill that reaches setup only after it has ended is tried again.
 kill_point() {
-  local pattern=$1 n=$2 recovery=$3 when
-  install_old
-  fault_run -w "$LM_FAULT_D" -e any -m "$pattern" -n "$n" -k -- "${setup_new[@]}"
-  if [ "$FAULT_FIRED" != yes ] || [ "$FAULT_STATUS" != 137 ]; then
-    # No N-th event, or setup had ended before the kill reached it: a whole run.
-    [ "$n" -gt 1 ] || fail "no event on $pattern came while the upgrade ran"
+  local pattern=$1 n=$2 recovery=$3 when attempt
+  for attempt in 1 2 3; do
+    install_old
+    fault_run -w "$LM_FAULT_D" -e any -m "$pattern" -n "$n" -k -- "${setup_new[@]}"
+    [ "$FAULT_FIRED" = yes ] && [ "$FAULT_STATUS" != 137 ] || break
+    echo "(the kill at $FAULT_EVENT came after setup had ended)"
+  done
+  if [ "$FAULT_STATUS" != 137 ]; then
+    [ "$FAULT_FIRED" != no ] || [ "$n" -gt 1 ] || fail "no event on $pattern came while the upgrade ran"
     [ "$FAULT_STATUS" = 0 ] || fail "the upgrade, with $FAULT_SEEN events on $pattern, exited with $FAULT_STATUS"
     [ "$(state)" = "$clean_upgrade" ] || fail "an upgrade that ran to its end left another state"
     echo "(setup ran to its end: $FAULT_SEEN events on $pattern)"
@@ -88,7 +92,8 @@ sweep() {
     rm -f "$LM_WORK/fault-report"
     run_case "upgrade killed at event $n on $pattern: every file whole, $what" \
       kill_point "$pattern" "$n" "$recovery"
-    grep -qx 'fired yes' "$LM_WORK/fault-report" && grep -qx 'status 137' "$LM_WORK/fault-report" || return 0
+    # The sweep ends with the first run that had no n-th event.
+    grep -qx 'fired yes' "$LM_WORK/fault-report" || return 0
   done
   fail "more than 40 events on $pattern in one upgrade"
 }
