@@ -12,10 +12,7 @@ old=$LM_WORK/disk/old
 new=$LM_WORK/disk/new
 big=$LM_WORK/disk/big
 filler=$LM_WORK/disk/filler
-make_package "$old" 6.10.3.1
-make_package "$new" 6.10.3.2
-printf 'Version 6.10.3.1\r\n' >> "$old/readme.txt"
-printf 'Version 6.10.3.2\r\n' >> "$new/readme.txt"
+upgrade_packages "$old" "$new"
 # A small file first, so that a disk filled at the first change in the
 # install folder is full before the product file is copied.
 { printf 'File Copy: readme.txt\r\n'; grep -vxF $'File Copy: readme.txt\r' "$new/LmUnInst.log"; } > "$new/manifest"
@@ -29,16 +26,11 @@ rm -rf "$filler" && cp -a "$new" "$filler"
 head -c $((4 * 1024 * 1024)) /dev/urandom > "$filler/filler.bin"
 printf 'File Copy: filler.bin\r\n' >> "$filler/LmUnInst.log"
 
-folder_win='D:\Lumishot 6'
-folder=$(d_path "$folder_win")
+folder=$FAULT_FOLDER
 before=$LM_WORK/disk/before
 after=$LM_WORK/disk/after
 
-install_old() {  # install_old DISK-SIZE
-  fault_clean "$1"
-  mkdir -p "$folder"
-  (cd "$old" && W setup.exe -s -instdir "$folder_win") || fail "installing 6.10.3.1"
-}
+install_old() { install_on_d "$1" "$old"; }  # install_old DISK-SIZE
 # The installed product file running: a copy of holder.exe in its place, so
 # that it cannot be deleted, only moved (setup does not close it: it is no
 # instance of the product).
@@ -86,7 +78,7 @@ new_install_too_small() {
   fault_clean "$((payload_kib / 2))k"
   mkdir -p "$folder"
   local state_before; state_before=$(state)
-  setup_in "$filler" -instdir "$folder_win"
+  setup_in "$filler" -instdir "$FAULT_FOLDER_WIN"
   [ "$(state)" = "$state_before" ] || fail "something was installed (exit code $status):
 $(diff <(echo "$state_before") <(state) | head -n 20)"
   [ "$status" = "$STATUS_1603" ] || fail "exit status $status, not 1603's $STATUS_1603"

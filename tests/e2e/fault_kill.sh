@@ -9,15 +9,9 @@ source "$(dirname "$0")/fault_lib.sh"
 
 old=$LM_WORK/kill/old
 new=$LM_WORK/kill/new
-make_package "$old" 6.10.3.1
-make_package "$new" 6.10.3.2
-# Texts that differ between the versions, so that "the old file or the new
-# one" says which.
-printf 'Version 6.10.3.1\r\n' >> "$old/readme.txt"
-printf 'Version 6.10.3.2\r\n' >> "$new/readme.txt"
-
-folder_win='D:\Lumishot 6'
-folder=$(d_path "$folder_win")
+upgrade_packages "$old" "$new"
+folder_win=$FAULT_FOLDER_WIN
+folder=$FAULT_FOLDER
 before=$LM_WORK/kill/before
 after=$LM_WORK/kill/after
 
@@ -25,11 +19,7 @@ after=$LM_WORK/kill/after
 # process id it is started with.
 setup_new=(env -C "$new" "$LM_SOURCE/tests/wine-run.sh" setup.exe -s)
 setup_new() { "${setup_new[@]}" "$@"; }
-install_old() {
-  fault_clean 64m
-  mkdir -p "$folder"
-  (cd "$old" && W setup.exe -s -instdir "$folder_win") || fail "installing 6.10.3.1"
-}
+install_old() { install_on_d 64m "$old"; }
 state() { fault_state "$folder"; }
 
 # What the installed 6.10.3.1 holds, and what an upgrade that is not

@@ -171,6 +171,27 @@ fault_release() {
   wait "${!var}" 2>/dev/null || true
 }
 
+# --- an upgrade on drive D: --------------------------------------------------------
+
+# upgrade_packages OLD NEW: packages of 6.10.3.1 in OLD and of 6.10.3.2 in NEW,
+# whose readme.txt names its version too, so that "the old file or the new
+# one" says which.
+upgrade_packages() {
+  make_package "$1" 6.10.3.1
+  make_package "$2" 6.10.3.2
+  printf 'Version 6.10.3.1\r\n' >> "$1/readme.txt"
+  printf 'Version 6.10.3.2\r\n' >> "$2/readme.txt"
+}
+# The install folder of the fault scripts.
+FAULT_FOLDER_WIN='D:\Lumishot 6'
+FAULT_FOLDER=$(d_path "$FAULT_FOLDER_WIN")
+# install_on_d DISK-SIZE PACKAGE: a new drive D: of DISK-SIZE, PACKAGE installed in FAULT_FOLDER
+install_on_d() {
+  fault_clean "$1"
+  mkdir -p "$FAULT_FOLDER"
+  (cd "$2" && W setup.exe -s -instdir "$FAULT_FOLDER_WIN") || fail "installing $2"
+}
+
 # fault_clean SIZE: no product, no restart-time operations, a new drive D: of SIZE
 fault_clean() {
   reset_product
