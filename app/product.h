@@ -65,10 +65,17 @@ inline constexpr char kInstalledPage[] = "/lsxr/installed.asp";
 
 inline constexpr unsigned kCloseRequestParam = 1001;  // wParam of the WM_CLOSE posted to running instances
 
-// Exit codes: 0 when setup or the removal ran; 1 after the damaged-package
-// message; 1603 (what deployment tools read as "installation failed") when an
-// installation changed nothing for want of room, could not place a file of
-// the manifest, its shortcuts or its log, or has no product executable in place.
+// Exit codes, as deployment tools read them, the same for setup, the
+// uninstaller and its temporary copy, silent or not: 0 done; 1 the package is
+// damaged; 3010 done, but something takes effect only at the next restart (a
+// staged file, a file left for deletion); 1602 the user cancelled or declined;
+// 1603 failed: an installation that changed nothing for want of room, could
+// not place a file of the manifest, its shortcuts or its log, or has no
+// product executable in place, or an uninstallation that left files of the
+// product; 1618 another setup or uninstaller of the product is running.
 inline constexpr int kExitDamagedPackage = 1;
-inline constexpr int kExitInstallFailed = 1603;
+inline constexpr int kExitRestartNeeded = 3010;
+inline constexpr int kExitCancelled = 1602;
+inline constexpr int kExitFailed = 1603;
+inline constexpr int kExitAnotherRunning = 1618;
 }  // namespace product

@@ -53,6 +53,14 @@ bool SetRegString(HKEY root, const std::string& keyPath, const char* valueName, 
                         static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
 }
 
+bool SetRegDword(HKEY root, const std::string& keyPath, const char* valueName, DWORD value) {
+  if (!FitsNameBuffer(keyPath) || valueName == nullptr || std::strlen(valueName) >= kRegNameBuffer) return false;
+  fw::UniqueKey key;
+  if (RegCreateKeyA(root, keyPath.c_str(), key.put()) != ERROR_SUCCESS) return false;
+  return RegSetValueExA(key.get(), valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+         ERROR_SUCCESS;
+}
+
 std::string FindInstalledFolder() {
   DWORD type = 0;
   std::string folder = GetRegString(HKEY_LOCAL_MACHINE, product::kProductKey, regvalue::kInstalledPath, type);

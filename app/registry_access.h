@@ -46,6 +46,9 @@ std::string GetRegString(HKEY root, const std::string& keyPath, const std::strin
 // name writes the default value. True when written.
 bool SetRegString(HKEY root, const std::string& keyPath, const char* valueName, const std::string& text);
 
+// Writes a REG_DWORD value the same way. True when written.
+bool SetRegDword(HKEY root, const std::string& keyPath, const char* valueName, DWORD value);
+
 // Folder of the installed copy (no trailing backslash), or empty when none is
 // registered. "Path" decides when it is there, else the "App Paths" entry; a
 // value that is not a REG_SZ naming a folder on a local drive whole

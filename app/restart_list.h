@@ -32,6 +32,14 @@ BOOL AppendWininitRenameEntry(const std::string& entry);
 // existing ones and in their order, or none when they do not all fit.
 BOOL AppendWininitRenameEntries(const std::vector<std::string>& entries);
 
+// Takes out of the system's restart list and of WININIT.INI's "rename"
+// section every operation that would act inside `folder` at the next restart:
+// a deletion of one of its files, a staged copy waiting to be renamed into
+// place, a rename of anything into it. Returns the files of the folder that
+// those operations named (staged copies, files set for deletion), which the
+// caller deals with now. Operations elsewhere stay as they were, in order.
+std::vector<std::string> WithdrawRestartOperations(const std::string& folder);
+
 // For tests: stands in for MoveFileExA in the rename and replacement
 // registrations, so that the WININIT.INI road of the systems without
 // restart-time MoveFileExA can be taken on one that has it. Null puts

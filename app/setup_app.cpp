@@ -7,19 +7,42 @@
 #include "app/path_rules.h"
 #include "app/program_objects.h"
 #include "app/restart_list.h"
+#include "app/deploy_log.h"
+#include "app/setup_lock.h"
 #include "app/setup_driver.h"
 #include "framework/handles.h"
 #include "framework/message_box.h"
 #include "framework/strings.h"
 #include "instances/running_product.h"
 #include "resource_ids.h"
+#include "install/install_transaction.h"
 #include "uninstall/relaunch.h"
 #include "uninstall/uninstall_transaction.h"
 
 namespace {
 
-constexpr DWORD kRelaunchPauseMs = 1000;  // lets the installed uninstaller end first
+constexpr DWORD kRelaunchPauseMs = 1000;  // lets an uninstaller that does not wait end first
 constexpr DWORD kClosePauseMs = 10;
+constexpr DWORD kLockWaitMs = 60000;         // how long a silent run waits for another to end
+constexpr DWORD kUninstallerEndMs = 30000;   // how long the copy waits for the uninstaller to end
+
+// The words that make a run silent, in any letter case.
+const std::initializer_list<const char*> kSilentWords = {"-s", "/s", "/verysilent", "/quiet", "/qn"};
+
+std::string JoinedArgs(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& arg : args) line += (line.empty() ? "" : " ") + arg;
+  return line;
+}
+
+// A text of the string table with the folder in place of its "%s".
+std::string FormatFolder(const std::string& format, const std::string& folder) {
+  const std::string::size_type at = format.find("%s");
+  if (at == std::string::npos) return format;
+  std::string shown = folder;
+  if (shown.size() > 3 && IsPathSeparator(shown.back())) shown.pop_back();
+  return format.substr(0, at) + shown + format.substr(at + 2);
+}
 
 std::string FormatCount(const std::string& format, int n) {
   char text[256];
@@ -70,17 +93,37 @@ void CloseInstances(const std::vector<RunningInstance>& instances) {
 
 BOOL CSetupApp::InitInstance() {
   const std::vector<std::string>& args = Args;
+  // Whatever this process is called, it is no running product.
+  MarkSetupProcess();
 
-  // "-s" anywhere after the program path makes every mode silent.
-  theSetupState.Silent = HasWordFrom(args, 1, {"-s"}) ? 1 : 0;
+  // Silent anywhere after the program path, in any of the spellings that
+  // deployment tools try: every mode asks nothing and shows no window.
+  theSetupState.Silent = HasWordFrom(args, 1, kSilentWords) ? 1 : 0;
+  OpenDeployLogFrom(args);
 
   // The temporary copy of the uninstaller: it removes the product and ends,
   // before anything else below could ask or close anything.
   if (args.size() >= 3 && args[1] == "-delself") {
-    // The closing message says what happened: only after a removal.
-    if (RemoveAsTemporaryCopy(args[2]) && !theSetupState.Silent)
-      AfxMessageBox(fw::LoadResourceString(ResourceInstance, IDS_UNINSTALLED), MB_OK);
+    // The closing message says what happened: only after a removal, and
+    // string 20 only when the product's files are gone.
+    UninstallOutcome outcome;
     ExitCode = 0;
+    if (RemoveAsTemporaryCopy(args[2], outcome)) {
+      ExitCode = ExitCodeOf(outcome);
+      UINT text = IDS_UNINSTALLED;
+      UINT icon = 0;
+      if (!outcome.Complete()) {
+        text = IDS_UNINSTALL_INCOMPLETE;
+        icon = MB_ICONEXCLAMATION;
+      } else if (!outcome.AtRestart.empty()) {
+        text = IDS_UNINSTALL_AT_RESTART;
+        icon = MB_ICONINFORMATION;
+      }
+      if (!theSetupState.Silent)
+        AfxMessageBox(FormatFolder(fw::LoadResourceString(ResourceInstance, text), DriveAndFolder(args[2])),
+                      MB_OK | icon);
+    }
+    DeployLog("the uninstallation ends with exit code %d", ExitCode);
     return FALSE;
   }
 
@@ -93,12 +136,28 @@ BOOL CSetupApp::InitInstance() {
   bool setupMode = args.size() >= 2 && EqualsNoCase(args[1], "-install");
   if (!setupMode)
     setupMode = fw::LowerCaseAnsi(ModulePath).find(product::kSetupExeName) != std::string::npos;
+  DeployLog("%s started: %s", setupMode ? "setup" : "uninstaller", JoinedArgs(args).c_str());
 
   // The uninstaller asks first, "No" being the default: a removal cannot be undone.
   if (!setupMode && !theSetupState.Silent) {
     std::string question = fw::LoadResourceString(ResourceInstance, IDS_UNINSTALL_CONFIRM);
-    if (fw::ShowMessageBox(nullptr, question, caption, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+    if (fw::ShowMessageBox(nullptr, question, caption, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) {
+      ExitCode = product::kExitCancelled;
+      DeployLog("the uninstallation was declined: exit code %d", ExitCode);
       return FALSE;
+    }
+  }
+
+  // One setup or uninstaller at a time: a second one waits a while when
+  // silent (a deployment that starts them close together), and otherwise says
+  // so at once.
+  if (!TheSetupLock().Acquire(theSetupState.Silent ? kLockWaitMs : 0)) {
+    if (!theSetupState.Silent)
+      fw::ShowMessageBox(nullptr, fw::LoadResourceString(ResourceInstance, IDS_ANOTHER_SETUP), caption,
+                         MB_OK | MB_ICONEXCLAMATION);
+    ExitCode = product::kExitAnotherRunning;
+    DeployLog("another setup or uninstaller of %s is running: exit code %d", product::kProductName, ExitCode);
+    return FALSE;
   }
 
   // Running instances of the product hold its files open: they are closed
@@ -106,46 +165,71 @@ BOOL CSetupApp::InitInstance() {
   const std::vector<RunningInstance> running = FindRunningInstances();
   const int others = static_cast<int>(running.size());
   if (others > 0) {
-    // Setup asks before closing them, unless "/s" or "-s" stands at position
-    // 2 or later; the uninstaller was confirmed already.
-    if (setupMode && !HasWordFrom(args, 2, {"/s", "-s"})) {
+    // Setup asks before closing them, unless silent; the uninstaller was
+    // confirmed already.
+    if (setupMode && !theSetupState.Silent) {
       std::string question = others == 1
           ? fw::LoadResourceString(ResourceInstance, IDS_ONE_INSTANCE_OPEN)
           : FormatCount(fw::LoadResourceString(ResourceInstance, IDS_INSTANCES_OPEN), others);
       if (fw::ShowMessageBox(nullptr, question, caption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
         fw::ShowMessageBox(nullptr, fw::LoadResourceString(ResourceInstance, IDS_SETUP_ABORTED), caption,
                            MB_OK | MB_ICONINFORMATION);
+        ExitCode = product::kExitCancelled;
         return TRUE;
       }
     }
     // Each is asked to close, then terminated: the product gives no answer
     // to wait for.
+    DeployLog("closing %d running instance(s) of %s", others, product::kProductName);
     CloseInstances(running);
   }
 
-  if (setupMode) return EnterSetup();
-  // This process ends inside the hand-over without its exit-time clean-up, so
-  // it withdraws from the instance list first: a left-over id would be counted
-  // by the next setup, and could come to name another process.
+  if (setupMode) {
+    ExitCode = EnterSetup();
+    DeployLog("setup ends with exit code %d", ExitCode);
+    return ExitCode == product::kExitCancelled;
+  }
+  // The copy counts no instance: this process withdraws from the list.
   theInstanceManager.UnregisterInstance(GetCurrentProcessId());
-  EnterRelaunch();
+  ExitCode = EnterRelaunch();
+  DeployLog("the uninstaller ends with exit code %d", ExitCode);
   return FALSE;
 }
 
-BOOL CSetupApp::EnterSetup() { return RunSetup(); }
+int CSetupApp::EnterSetup() { return RunSetup(); }
 
-void CSetupApp::EnterRelaunch() { RelaunchFromTempCopy(theSetupState.Silent != 0); }
+int CSetupApp::EnterRelaunch() {
+  const int code = RelaunchFromTempCopy(theSetupState.Silent != 0, DeployLogWords());
+  // A copy that cannot be started removes nothing.
+  return code < 0 ? product::kExitFailed : code;
+}
 
-bool CSetupApp::RemoveAsTemporaryCopy(const std::string& installedUninstaller) {
+bool CSetupApp::RemoveAsTemporaryCopy(const std::string& installedUninstaller, UninstallOutcome& outcome) {
   // An empty argument names no uninstaller: nothing to remove, and no reason
   // to take this program's own file away at the restart.
   if (installedUninstaller.empty()) return false;
-  Sleep(kRelaunchPauseMs);
+  HandOver handOver = HandOverFrom(Args);
+  if (handOver.Uninstaller == nullptr) {
+    // Started by an uninstaller that does not wait: it ends by itself, soon.
+    Sleep(kRelaunchPauseMs);
+    TheSetupLock().Acquire(kLockWaitMs);
+  }
   if (!ModulePath.empty()) ScheduleDeleteAtReboot(ModulePath);
   // A path without a folder names a file of whatever the current folder is,
   // not the installed uninstaller: that file stays, and the removal runs
   // without files (the registry, the image types, the default shortcuts).
-  if (IsFullPath(installedUninstaller)) DeleteFileA(installedUninstaller.c_str());
-  RunUninstallation(DriveAndFolder(installedUninstaller));
+  const std::string folder = DriveAndFolder(installedUninstaller);
+  const LastFiles last = NoteLastFiles(folder, IsFullPath(installedUninstaller) ? installedUninstaller : std::string());
+  outcome = RemoveProduct(folder);
+  // The uninstaller that waits gets the result, and ends with it: the lock
+  // is its to give back, and the program file goes once it has ended.
+  ReportResult(handOver, ExitCodeOf(outcome));
+  if (handOver.Uninstaller != nullptr) {
+    WaitForSingleObject(handOver.Uninstaller, kUninstallerEndMs);
+    CloseHandle(handOver.Uninstaller);
+    TheSetupLock().Acquire(kLockWaitMs);
+  }
+  // Without the lock another setup may be placing files of these names.
+  if (TheSetupLock().Held()) RemoveLastFiles(folder, last, outcome);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/app.h"
+#include "uninstall/uninstall_transaction.h"
 
 class CSetupApp : public CWinApp {
  public:
@@ -12,11 +13,12 @@ class CSetupApp : public CWinApp {
 
  protected:
   // The hand-overs of the three run modes. Tests of the mode choice replace them.
-  virtual BOOL EnterSetup();
-  virtual void EnterRelaunch();
+  // Both return the exit code of the run.
+  virtual int EnterSetup();
+  virtual int EnterRelaunch();
   // The temporary copy's work before its closing message: wait for the installed
-  // uninstaller to end, schedule the own file for deletion, delete the
-  // installed uninstaller, remove the product. True when the removal ran;
-  // false, with nothing done, for an empty path.
-  virtual bool RemoveAsTemporaryCopy(const std::string& installedUninstaller);
+  // uninstaller to end, schedule the own file for deletion, remove the
+  // product, the installed uninstaller last. True when the removal ran, with
+  // what it did in `outcome`; false, with nothing done, for an empty path.
+  virtual bool RemoveAsTemporaryCopy(const std::string& installedUninstaller, UninstallOutcome& outcome);
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_words.h"
+#include "app/deploy_log.h"
 #include "app/path_rules.h"
 #include "app/paths.h"
 #include "app/registry_access.h"
@@ -101,7 +102,7 @@ void StartProduct() {
 
 }  // namespace
 
-BOOL RunSetup() {
+int RunSetup() {
   SetupState& s = theSetupState;
   const std::vector<std::string> noArgs;
   const std::vector<std::string>& args = AfxGetApp() ? AfxGetApp()->Args : noArgs;
@@ -109,6 +110,11 @@ BOOL RunSetup() {
   // An installed copy decides the folder; otherwise Program Files.
   s.InstallDir = FindInstalledFolder();
   s.SourceDir = GetOwnFolder();
+  if (AfxGetApp()) {
+    ReadFileVersion(AfxGetApp()->ModulePath);
+    DeployLog("setup %s", FormatVersions("%d.%d.%d.%d", s.ProductVersion).c_str());
+  }
+  DeployLog("installed copy: %s", s.InstallDir.empty() ? "none registered" : s.InstallDir.c_str());
   if (s.InstallDir.empty()) {
     s.InstallDir = GetProgramFilesFolder() + product::kProductFolder;
     s.IsNewInstall = 1;
@@ -148,7 +154,7 @@ BOOL RunSetup() {
           PackVersion(package) < PackVersion(installed)
               ? FormatVersions(fw::LoadResourceString(nullptr, IDS_OLDER_VERSION), installed, &package)
               : FormatVersions(fw::LoadResourceString(nullptr, IDS_SAME_VERSION), package);
-      if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return TRUE;
+      if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return product::kExitCancelled;
     }
 
     // An upgrade keeps the install type of the installed copy, whatever
@@ -170,19 +176,29 @@ BOOL RunSetup() {
     ReadFileVersion(s.SourceDir + product::kProductExe);
   }
 
+  DeployLog("package %s: %s %s; install folder %s, group \"%s\", %s", s.SourceDir.c_str(), product::kProductExeName,
+            FormatVersions("%d.%d.%d.%d", s.ProductVersion).c_str(), s.InstallDir.c_str(), s.GroupName.c_str(),
+            s.IsNewInstall ? "a new installation" : s.IsUpgrade ? "an upgrade" : "the same or a newer version again");
   // A package without its manifest, or whose product carries no version,
   // is incomplete: nothing is installed from it.
   if (s.ProductVersion.Major == 0 || !fw::PathExists(s.SourceDir + product::kInstallLog)) {
-    AfxMessageBox(fw::LoadResourceString(nullptr, IDS_DAMAGED_SETUP), MB_OK | MB_ICONERROR);
-    OpenWebPage(product::kVendorUrl);
+    // A silent setup shows no window and opens no page: nobody may be there
+    // to see them, and the deployment would wait for the box.
+    DeployLog("the package is damaged (no manifest, or %s without a version): exit code %d",
+              product::kProductExeName, product::kExitDamagedPackage);
+    if (!s.Silent) {
+      AfxMessageBox(fw::LoadResourceString(nullptr, IDS_DAMAGED_SETUP), MB_OK | MB_ICONERROR);
+      OpenWebPage(product::kVendorUrl);
+    }
     std::exit(product::kExitDamagedPackage);
   }
 
+  int exitCode = 0;
   if (s.Silent) {
     if (s.IsNewInstall) s.AllUsers = 1;
     // Nobody watches a silent installation but its caller: one that did not
     // finish must not end like a success.
-    if (!RunInstallation().Succeeded() && AfxGetApp()) AfxGetApp()->ExitCode = product::kExitInstallFailed;
+    exitCode = ExitCodeOf(RunInstallation());
   } else {
     // The wizard is the application's main window while it runs; it installs
     // from its ready page.
@@ -191,7 +207,8 @@ BOOL RunSetup() {
     if (app) app->MainWnd = &wizard;
     const INT_PTR result = wizard.DoModal();
     if (app) app->MainWnd = nullptr;
-    if (result != IDOK) return TRUE;
+    if (result != IDOK) return product::kExitCancelled;
+    exitCode = ExitCodeOf(wizard.Outcome);
   }
 
   // The installed product is started, and its page opened, from its own folder.
@@ -206,5 +223,5 @@ BOOL RunSetup() {
   }
 
   if (s.RunAfterInstall) StartProduct();
-  return FALSE;
+  return exitCode;
 }

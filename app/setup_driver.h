@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
-// True when the user stopped setup (version question, cancelled wizard); false
-// after a complete run. Ends the process with exit code 1 for a damaged package.
-BOOL RunSetup();
+// Runs setup and returns its exit code: 1602 when the user stopped it (the
+// version question, a cancelled wizard), else what became of the installation
+// (0, 3010 or 1603: ExitCodeOf). Ends the process with exit code 1 for a
+// damaged package, after saying so unless silent.
+int RunSetup();

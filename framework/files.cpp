@@ -34,6 +34,17 @@ bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
+FileId IdentityOf(const std::string& path) {
+  FileId id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!FileIdentity(path, info)) return id;
+  id.Volume = info.dwVolumeSerialNumber;
+  id.High = info.nFileIndexHigh;
+  id.Low = info.nFileIndexLow;
+  id.Known = true;
+  return id;
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION first, second;
   if (!FileIdentity(a, first) || !FileIdentity(b, second)) return false;

@@ -24,6 +24,20 @@ std::string FullPathName(const std::string& path);
 // second link. False when either cannot be opened.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// Who a file is: its volume and its index there, the same whatever name
+// leads to it, and another once the name is given to another file.
+struct FileId {
+  DWORD Volume = 0;
+  DWORD High = 0;
+  DWORD Low = 0;
+  bool Known = false;
+  bool operator==(const FileId& other) const {
+    return Known && other.Known && Volume == other.Volume && High == other.High && Low == other.Low;
+  }
+};
+// The file `path` names now; not Known when it cannot be asked.
+FileId IdentityOf(const std::string& path);
+
 // True when both files can be read and hold the same bytes.
 bool SameContent(const std::string& a, const std::string& b);
 

@@ -9,6 +9,7 @@
 #include "app/setup_state.h"
 #include "framework/files.h"
 #include "framework/handles.h"
+#include "uninstall/log_removal.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ enum class InUse { FreedNow, Staged, Untouched };
 // program holds it open: move D aside and rename the copy in, or stage the
 // copy for the restart. D keeps its name and content unless its successor
 // took its place.
-InUse ReplaceInUse(const std::string& partial, const std::string& dest) {
+InUse ReplaceInUse(const std::string& partial, const std::string& dest, PlaceDetail& detail) {
   std::string aside = dest + product::kOldSuffix;
   bool asideUsable = FitsPath(aside);
   // The deletion says itself whether there was a leftover; only another
@@ -81,9 +82,11 @@ InUse ReplaceInUse(const std::string& partial, const std::string& dest) {
   if (asideUsable && MoveFileA(dest.c_str(), aside.c_str())) {
     if (MoveFileA(partial.c_str(), dest.c_str())) {
       ScheduleDeleteAtReboot(aside);
+      detail.MovedAside = true;
       return InUse::FreedNow;
     }
     // The successor cannot take the name: the old file gets it back.
+    detail.Error = GetLastError();
     MoveFileA(aside.c_str(), dest.c_str());
     DeleteFileA(partial.c_str());
     return InUse::Untouched;
@@ -93,6 +96,7 @@ InUse ReplaceInUse(const std::string& partial, const std::string& dest) {
   // failed copy leave the restart to delete the product file with nothing to
   // replace it. Stage first, register after.
   const std::string staged = dest + product::kNewSuffix;
+  if (detail.Error == 0) detail.Error = GetLastError();
   if (FitsPath(staged)) {
     DeleteFileA(staged.c_str());
     if (MoveFileA(partial.c_str(), staged.c_str())) {
@@ -130,8 +134,10 @@ bool CopyToPartial(const std::string& source, const std::string& partial) {
     RemoveLeftover(partial);
     if (CopyFileA(source.c_str(), partial.c_str(), TRUE)) return true;
   }
-  // What a full disk left of the copy.
-  if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) DeleteFileA(partial.c_str());
+  // What a full disk left of the copy; the copy's error is the one to tell.
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) DeleteFileA(partial.c_str());
+  SetLastError(error);
   return false;
 }
 
@@ -140,8 +146,10 @@ bool CopyToPartial(const std::string& source, const std::string& partial) {
 // needs nothing; another file is replaced, or moved aside or staged when it
 // is in use. The partial copy never outlives the call.
 PlaceResult PlaceOverExisting(const std::string& source, const std::string& partial, const std::string& dest,
-                              bool sameFolder) {
+                              bool sameFolder, PlaceDetail& detail) {
   const DWORD destAttributes = GetFileAttributesA(dest.c_str());
+  if (destAttributes == INVALID_FILE_ATTRIBUTES) detail.Error = GetLastError();
+  else if (IsFolder(destAttributes)) detail.Error = ERROR_ALREADY_EXISTS;
   // A folder in the file's place is not ours to move aside; a name that
   // cannot be looked at is no place either.
   if (destAttributes == INVALID_FILE_ATTRIBUTES || IsFolder(destAttributes)) {
@@ -165,10 +173,13 @@ PlaceResult PlaceOverExisting(const std::string& source, const std::string& part
   const bool link = (destAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (!link) ClearReadOnlyAndHidden(dest, destAttributes);
   if (fw::RenameFile(partial, dest, true)) return PlaceResult::Placed;
-  switch (ReplaceInUse(partial, dest)) {
+  detail.Error = GetLastError();
+  switch (ReplaceInUse(partial, dest, detail)) {
     case InUse::FreedNow:
+      detail.Error = 0;
       return PlaceResult::Placed;
     case InUse::Staged:
+      detail.Error = 0;
       return PlaceResult::Staged;
     case InUse::Untouched:
       break;
@@ -179,25 +190,30 @@ PlaceResult PlaceOverExisting(const std::string& source, const std::string& part
   return PlaceResult::Failed;
 }
 
-PlaceResult PlaceBetween(const Folders& folders, const std::string& name, const char* newName, bool* created) {
-  if (created) *created = false;
+PlaceResult PlaceBetween(const Folders& folders, const std::string& name, const char* newName, PlaceDetail& detail) {
   if (folders.same && newName == nullptr) return PlaceResult::Placed;  // already in place
 
   const std::string source = folders.source + WithBackslashes(name);
   const std::string dest = folders.dest + WithBackslashes(newName != nullptr ? newName : name);
   const std::string partial = PartialNameFor(dest, folders.dest);
-  if (!FitsPath(source) || !FitsPath(partial)) return PlaceResult::Failed;
+  if (!FitsPath(source) || !FitsPath(partial)) {
+    detail.Error = ERROR_FILENAME_EXCED_RANGE;
+    return PlaceResult::Failed;
+  }
   // No file of the product's names is ever half written: the copy goes to
   // a name of its own beside the destination and takes the destination's
   // name only when it is whole. A file new to the destination, the common
   // case, costs the copy and one rename that may not replace; only when the
   // rename fails is there something to look at.
-  if (!CopyToPartial(source, partial)) return PlaceResult::Failed;
+  if (!CopyToPartial(source, partial)) {
+    detail.Error = GetLastError();
+    return PlaceResult::Failed;
+  }
   if (fw::RenameFile(partial, dest, false)) {
-    if (created) *created = true;
+    detail.Created = true;
     return PlaceResult::Placed;
   }
-  return PlaceOverExisting(source, partial, dest, folders.same);
+  return PlaceOverExisting(source, partial, dest, folders.same, detail);
 }
 
 // A new file at `path`, never one that is there (a link is not followed).
@@ -227,16 +243,19 @@ PlaceResult PlaceContent(const std::string& content, const std::string& dest) {
     return PlaceResult::Failed;
   }
   if (fw::RenameFile(partial, dest, false)) return PlaceResult::Placed;
-  return PlaceOverExisting(std::string(), partial, dest, false);
+  PlaceDetail detail;
+  return PlaceOverExisting(std::string(), partial, dest, false, detail);
 }
 
 PlaceResult PlaceOneFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
-                         const char* newName, bool* created) {
-  if (created) *created = false;
+                         const char* newName, PlaceDetail* detail) {
+  PlaceDetail ignored;
+  PlaceDetail& d = detail ? *detail : ignored;
+  d = PlaceDetail();
   if (!StaysInside(name) || (newName != nullptr && !StaysInside(newName))) return PlaceResult::Failed;
   Folders folders;
   if (!ResolveFolders(sourceFolder, destFolder, folders)) return PlaceResult::Failed;
-  return PlaceBetween(folders, name, newName, created);
+  return PlaceBetween(folders, name, newName, d);
 }
 
 BOOL PlaceFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
@@ -263,23 +282,6 @@ PartialCopyFolder::~PartialCopyFolder() {
   RemovePartialCopies(partialFolderServes);
   partialFolder.clear();
   partialFolderServes.clear();
-}
-
-void RemovePartialCopies(const std::string& installFolder) {
-  const std::string folder = FolderPrefix(installFolder) + product::kPartialFolderName;
-  const DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (!IsFolder(attributes)) return;
-  // A link in its place goes as the link, and what it points to stays.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    WIN32_FIND_DATAA entry;
-    fw::UniqueFind find(FindFirstFileA((folder + "\\*").c_str(), &entry));
-    if (find) {
-      do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) RemoveLeftover(folder + "\\" + entry.cFileName);
-      } while (FindNextFileA(find.get(), &entry));
-    }
-  }
-  RemoveDirectoryA(folder.c_str());
 }
 
 void CreateFolderPath(const std::string& folder) {
@@ -316,10 +318,10 @@ int PlaceMatchingFiles(const std::string& pattern, const std::string& sourceFold
   do {
     const std::string found = entry.cFileName;
     if (found == "." || found == ".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    bool created = false;
+    PlaceDetail detail;
     const PlaceResult result =
-        StaysInside(found) ? PlaceBetween(folders, found, nullptr, &created) : PlaceResult::Failed;
-    if (tried) tried->push_back(PlacedFile{subFolder + found, result, created});
+        StaysInside(found) ? PlaceBetween(folders, found, nullptr, detail) : PlaceResult::Failed;
+    if (tried) tried->push_back(PlacedFile{subFolder + found, result, detail});
     // A file staged for the restart is as good as placed for the files after it.
     if (result == PlaceResult::Failed) break;
     if (result == PlaceResult::Placed) ++placed;

@@ -17,10 +17,17 @@ enum class PlaceResult {
 
 // One file that a placement tried: its name relative to the destination
 // folder ("Samples\\a.ls6"), and what became of it.
+// How a file was placed, beyond the result.
+struct PlaceDetail {
+  bool Created = false;     // no file of that name was there before
+  bool MovedAside = false;  // the file it replaced was in use: moved to ".old", deleted at the restart
+  unsigned long Error = 0;  // the system's error of a placement that failed
+};
+
 struct PlacedFile {
   std::string Name;
   PlaceResult Result;
-  bool Created = false;  // no file of that name was there before
+  PlaceDetail Detail;
 };
 
 // Copies sourceFolder\name to destFolder\(newName or name). The copy is
@@ -38,9 +45,9 @@ struct PlacedFile {
 // missing source fail with nothing touched. Within one folder (compared as
 // canonical full paths) without a new name, and for a destination that is the
 // source file itself, nothing needs doing.
-// `created`, when given, tells whether the file is new to the destination.
+// `detail`, when given, tells how.
 PlaceResult PlaceOneFile(const std::string& name, const std::string& sourceFolder, const std::string& destFolder,
-                         const char* newName, bool* created = nullptr);
+                         const char* newName, PlaceDetail* detail = nullptr);
 
 // PlaceOneFile as a flag: nonzero when placed or nothing needed doing; 0
 // otherwise (also when staged).
@@ -78,10 +85,6 @@ class PartialCopyFolder {
   PartialCopyFolder(const PartialCopyFolder&) = delete;
   PartialCopyFolder& operator=(const PartialCopyFolder&) = delete;
 };
-
-// Takes away what an interrupted installation left in `installFolder`'s
-// folder of partial copies, and the folder. Never follows a link.
-void RemovePartialCopies(const std::string& installFolder);
 
 // Makes `folder` with all its missing parents. Results are not examined.
 void CreateFolderPath(const std::string& folder);

@@ -1,8 +1,10 @@
 #include "install/install_transaction.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/ascii.h"
+#include "app/deploy_log.h"
 #include "app/path_rules.h"
 #include "app/paths.h"
 #include "app/registry_access.h"
@@ -12,6 +14,7 @@
 #include "install/file_placement.h"
 #include "install/manifest_replay.h"
 #include "install/shortcuts.h"
+#include "installlog/install_record.h"
 #include "installlog/log_format.h"
 #include "resource_ids.h"
 #include "uninstall/log_removal.h"
@@ -25,7 +28,10 @@ constexpr DWORD kLargestManifest = 64 * 1024 * 1024;
 // Makes one shortcut; one that cannot be made is noted in the outcome.
 void MakeShortcut(const std::string& target, const std::string& link, const char* workFolder, std::string& log,
                   InstallOutcome& outcome) {
-  if (FAILED(CreateShortcut(target, link, workFolder, &log))) outcome.ShortcutsMissing.push_back(link);
+  const HRESULT result = CreateShortcut(target, link, workFolder, &log);
+  if (FAILED(result)) outcome.ShortcutsMissing.push_back(link);
+  DeployLog("shortcut %s: %s (0x%08lx)", SUCCEEDED(result) ? "made" : "NOT MADE", link.c_str(),
+            static_cast<unsigned long>(result));
 }
 
 void CreateGroupShortcuts(const std::string& groupFolder, std::string& log, InstallOutcome& outcome) {
@@ -111,7 +117,16 @@ void CarryShortcutLines(const std::string& oldLog, std::string& log) {
   }
 }
 
-void WriteRegistryValues() {
+// Today as the list of installed programs writes dates: yyyymmdd.
+std::string Today() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+  return date;
+}
+
+void WriteRegistryValues(std::uint64_t placedBytes) {
   const SetupState& s = theSetupState;
   HKEY hklm = HKEY_LOCAL_MACHINE;
   SetRegString(hklm, product::kProductKey, regvalue::kAllUsers,
@@ -127,6 +142,21 @@ void WriteRegistryValues() {
   SetRegString(hklm, product::kUninstallKey, "UninstallString",
                "\"" + s.InstallDir + product::kUninstallerExe + "\"");
   SetRegString(hklm, product::kUninstallKey, "URLInfoAbout", product::kVendorUrl);
+  // What the list of installed programs and deployment tools read besides:
+  // how to uninstall without a question, where and how large the product is,
+  // its icon and date, and that it offers neither Change nor Repair.
+  SetRegString(hklm, product::kUninstallKey, "QuietUninstallString",
+               "\"" + s.InstallDir + product::kUninstallerExe + "\" -s");
+  SetRegString(hklm, product::kUninstallKey, "InstallLocation", s.InstallDir);
+  SetRegString(hklm, product::kUninstallKey, "DisplayIcon", s.InstallDir + product::kProductExe);
+  SetRegDword(hklm, product::kUninstallKey, "EstimatedSize", static_cast<DWORD>((placedBytes + 1023) / 1024));
+  SetRegString(hklm, product::kUninstallKey, "InstallDate", Today());
+  SetRegDword(hklm, product::kUninstallKey, "NoModify", 1);
+  SetRegDword(hklm, product::kUninstallKey, "NoRepair", 1);
+  SetRegDword(hklm, product::kUninstallKey, "VersionMajor", s.ProductVersion.Major);
+  SetRegDword(hklm, product::kUninstallKey, "VersionMinor", s.ProductVersion.Minor);
+  DeployLog("registered in the list of installed programs: %s %s in %s", product::kProductName,
+            FormatVersionShort(s.ProductVersion).c_str(), s.InstallDir.c_str());
 }
 
 // The manifest as shipped, byte for byte: the start of the install log.
@@ -147,6 +177,54 @@ bool ReadManifest(const std::string& path, std::string& content) {
   return true;
 }
 
+// What the previous installation in `folder` placed: the record of its
+// install log, or, for a log of an earlier setup that keeps none, the files
+// its file lines name there now (what its own removal would take).
+std::vector<std::string> PreviousRecord(const std::string& folder) {
+  {
+    LogReader log(folder + product::kInstallLog);
+    const InstalledRecord record = ReadInstalledRecord(log);
+    if (record.Present) return record.Names;
+  }
+  std::vector<std::string> names;
+  const char* const prefixes[] = {logprefix::kFileCopy, logprefix::kFileCopyX64, logprefix::kFileCopyInd,
+                                  logprefix::kFileOverwrite, logprefix::kFileDel};
+  for (const char* logName : {product::kOlderInstallLog, product::kInstallLog}) {
+    LogReader log(folder + logName);
+    std::string line, argument;
+    while (log.NextLine(line)) {
+      for (const char* prefix : prefixes) {
+        if (!MatchPrefix(line, prefix, argument)) continue;
+        const std::string pattern = WithBackslashes(DeletionPattern(argument));
+        if (!StaysInside(pattern) || PassesThroughLink(folder, pattern)) continue;
+        const std::string search = JoinPath(folder, pattern);
+        const std::string::size_type slash = pattern.rfind('\\');
+        const std::string subFolder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+        WIN32_FIND_DATAA entry;
+        fw::UniqueFind find(FitsPath(search) ? FindFirstFileA(search.c_str(), &entry) : INVALID_HANDLE_VALUE);
+        if (!find) continue;
+        do {
+          if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(subFolder + entry.cFileName);
+        } while (FindNextFileA(find.get(), &entry));
+      }
+    }
+  }
+  return names;
+}
+
+// The record of this installation: what it placed (staged files too), and
+// what the previous one placed that is still there.
+std::vector<std::string> Record(const ReplayOutcome& replay) {
+  const std::string& folder = theSetupState.InstallDir;
+  std::vector<std::string> placed;
+  for (const PlacedFile& file : replay.Files)
+    if (file.Result != PlaceResult::Failed) placed.push_back(file.Name);
+  return CarryRecordForward(placed, PreviousRecord(folder), [&folder](const std::string& name) {
+    const DWORD attributes = GetFileAttributesA(JoinPath(folder, name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  });
+}
+
 bool IsProductExecutable(const std::string& relativeName) {
   return EqualsNoCase(relativeName, product::kProductExeName);
 }
@@ -157,12 +235,17 @@ bool IsProductExecutable(const std::string& relativeName) {
 void TakeBackNewInstallation(const ReplayOutcome& replay) {
   const std::string& folder = theSetupState.InstallDir;
   for (const PlacedFile& file : replay.Files)
-    if (file.Result == PlaceResult::Placed && file.Created) DeleteFileA(JoinPath(folder, file.Name).c_str());
+    if (file.Result == PlaceResult::Placed && file.Detail.Created) DeleteFileA(JoinPath(folder, file.Name).c_str());
   for (auto made = replay.MadeFolders.rbegin(); made != replay.MadeFolders.rend(); ++made)
     RemoveDirectoryA(made->c_str());
 }
 
 }  // namespace
+
+int ExitCodeOf(const InstallOutcome& outcome) {
+  if (!outcome.Succeeded()) return product::kExitFailed;
+  return outcome.RestartNeeded() ? product::kExitRestartNeeded : 0;
+}
 
 InstallOutcome RunInstallation() {
   SetupState& s = theSetupState;
@@ -173,7 +256,12 @@ InstallOutcome RunInstallation() {
 
   // Nothing is changed on a volume that cannot take the whole installation.
   outcome.Room = CheckRoomForInstallation();
-  if (!outcome.Room.Enough) return outcome;
+  DeployLog("room in %s: %llu bytes needed, %llu free", s.InstallDir.c_str(),
+            static_cast<unsigned long long>(outcome.Room.Needed), static_cast<unsigned long long>(outcome.Room.Free));
+  if (!outcome.Room.Enough) {
+    DeployLog("too little room: nothing changed");
+    return outcome;
+  }
   outcome.Ran = true;
 
   // What the new package retires goes before anything is placed, so that
@@ -181,17 +269,30 @@ InstallOutcome RunInstallation() {
   if (!s.IsNewInstall) RemoveListedFiles(manifest, s.InstallDir, logprefix::kFileDel);
 
   const ReplayOutcome replay = ReplayManifest(manifest);
+  for (const std::string& folder : replay.MadeFolders) DeployLog("folder made: %s", folder.c_str());
   for (const PlacedFile& file : replay.Files) {
+    if (file.Result == PlaceResult::Failed)
+      DeployLog("file NOT PLACED: %s (error %lu)", file.Name.c_str(), file.Detail.Error);
+    else if (file.Result == PlaceResult::Staged)
+      DeployLog("file staged: %s (in use; its new copy takes its place at the restart)", file.Name.c_str());
+    else if (file.Detail.MovedAside)
+      DeployLog("file placed: %s (the copy in use moved aside, deleted at the restart)", file.Name.c_str());
+    else
+      DeployLog("file placed: %s", file.Name.c_str());
     if (file.Result == PlaceResult::Failed) outcome.NotPlaced.push_back(file.Name);
     if (file.Result == PlaceResult::Staged) ++outcome.Staged;
+    if (file.Detail.MovedAside) ++outcome.MovedAside;
     if (file.Result != PlaceResult::Failed && IsProductExecutable(file.Name)) outcome.ProductPlaced = true;
   }
 
   if (!outcome.ProductPlaced && s.IsNewInstall) {
     // Nothing of a product that cannot run is left behind or registered.
+    DeployLog("%s was not placed: what this installation placed is taken back", product::kProductExeName);
     TakeBackNewInstallation(replay);
     return outcome;
   }
+  if (!outcome.ProductPlaced)
+    DeployLog("%s was not placed: the earlier copy's shortcuts and registration stay", product::kProductExeName);
 
   // The install log: the manifest as shipped, then what this installation
   // made besides the files.
@@ -209,6 +310,9 @@ InstallOutcome RunInstallation() {
     // Its shortcuts lead to the earlier copy, which is still there.
     CarryShortcutLines(fw::PathExists(installLog) ? installLog : olderLog, log);
   }
+  // What the uninstaller is to remove, exactly: the files placed, by this
+  // installation and the earlier ones.
+  AppendRecord(log, Record(replay));
 
   // Whole or not at all: a log cut short would have the uninstaller leave
   // files behind. A log held open is staged for the restart.
@@ -216,11 +320,15 @@ InstallOutcome RunInstallation() {
     const PlaceResult written = PlaceContent(log, installLog);
     if (written == PlaceResult::Failed) outcome.LogMissing = true;
     if (written == PlaceResult::Staged) ++outcome.Staged;
+    DeployLog("install log %s: %s", written == PlaceResult::Failed   ? "NOT WRITTEN"
+                                    : written == PlaceResult::Staged ? "staged for the restart"
+                                                                      : "written",
+              installLog.c_str());
   }
 
   // The registry, always under HKLM, whichever install type: the uninstaller
   // and the next setup look there. Only for a product that can run.
-  if (outcome.ProductPlaced) WriteRegistryValues();
+  if (outcome.ProductPlaced) WriteRegistryValues(outcome.Room.Placed);
 
   // A settings file beside the self-extracting archive replaces the installed one.
   if (const char* archive = std::getenv(product::kSfxVariable)) {

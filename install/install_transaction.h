@@ -15,6 +15,8 @@ struct InstallOutcome {
   std::vector<std::string> NotPlaced;
   // Files staged beside a copy in use, to take its place at the next restart.
   int Staged = 0;
+  // Files in use moved aside for the new ones, deleted at the next restart.
+  int MovedAside = 0;
   // The product executable is in the install folder as the package has it
   // (or staged to replace a copy in use), whatever its name in the package.
   bool ProductPlaced = false;
@@ -28,7 +30,13 @@ struct InstallOutcome {
   bool Succeeded() const {
     return Ran && ProductPlaced && NotPlaced.empty() && ShortcutsMissing.empty() && !LogMissing;
   }
+  bool RestartNeeded() const { return Staged > 0 || MovedAside > 0; }
 };
+
+// The exit code that tells a deployment tool what became of the installation:
+// 1603 when it did not succeed, 3010 when it did but something waits for the
+// restart, 0 otherwise.
+int ExitCodeOf(const InstallOutcome& outcome);
 
 // Asks for room first: with too little on the install folder's volume it
 // changes nothing. Then clears what an earlier installation left, places the

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/ascii.h"
+#include "app/deploy_log.h"
 #include "app/path_rules.h"
 #include "app/setup_state.h"
 #include "framework/handles.h"
@@ -13,6 +14,7 @@
 #include "framework/system_library.h"
 #include "install/wow64.h"
 #include "installlog/log_format.h"
+#include "uninstall/log_removal.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ enum class LineKind {
 // The manifest's lines that act, in file order, with their arguments; names
 // that leave their folders are passed over here, for every reader alike.
 bool ForEachActingLine(const std::string& manifestPath,
-                       const std::function<void(LineKind, const std::string& argument)>& act) {
+                       const std::function<void(LineKind, const std::string& argument, const std::string& line)>& act) {
   LogReader manifest(manifestPath);
   if (!manifest.IsOpen()) return false;
   const bool wow64 = IsWow64() != FALSE;
@@ -38,11 +40,11 @@ bool ForEachActingLine(const std::string& manifestPath,
   while (manifest.NextLine(line)) {
     if (MatchPrefix(line, logprefix::kFileCopy, argument) ||
         (wow64 && MatchPrefix(line, logprefix::kFileCopyX64, argument))) {
-      if (StaysInsideFolders(ParseFileSpec(argument))) act(LineKind::Place, argument);
+      if (StaysInsideFolders(ParseFileSpec(argument))) act(LineKind::Place, argument, line);
     } else if (MatchPrefix(line, logprefix::kFileCopyInd, argument)) {
-      if (StaysInsideFolders(ParseFileSpec(argument))) act(LineKind::PlaceIfNoLibrary, argument);
+      if (StaysInsideFolders(ParseFileSpec(argument))) act(LineKind::PlaceIfNoLibrary, argument, line);
     } else if (MatchPrefix(line, logprefix::kMakeDir, argument)) {
-      if (StaysInside(argument)) act(LineKind::MakeDir, argument);
+      if (StaysInside(argument)) act(LineKind::MakeDir, argument, line);
     }
   }
   return true;
@@ -66,11 +68,21 @@ bool SystemHasLibrary(const std::string& argument) {
 // A renaming places one file under its new name; a pattern places every match.
 void PlaceFiles(const FileSpec& parsed, ReplayOutcome& outcome) {
   const SetupState& s = theSetupState;
+  // Nothing is written through a link below the install folder: what lies
+  // behind it is not the installation's.
+  const std::string& destination = parsed.IsRenaming ? parsed.Destination : parsed.Source;
+  if (PassesThroughLink(s.InstallDir, destination)) {
+    PlaceDetail detail;
+    detail.Error = ERROR_ACCESS_DENIED;
+    outcome.Files.push_back(PlacedFile{WithBackslashes(destination), PlaceResult::Failed, detail});
+    ++outcome.FailedLines;
+    return;
+  }
   if (parsed.IsRenaming) {
-    bool created = false;
+    PlaceDetail detail;
     const PlaceResult result =
-        PlaceOneFile(parsed.Source, s.SourceDir, s.InstallDir, parsed.Destination.c_str(), &created);
-    outcome.Files.push_back(PlacedFile{WithBackslashes(parsed.Destination), result, created});
+        PlaceOneFile(parsed.Source, s.SourceDir, s.InstallDir, parsed.Destination.c_str(), &detail);
+    outcome.Files.push_back(PlacedFile{WithBackslashes(parsed.Destination), result, detail});
     if (result == PlaceResult::Failed) ++outcome.FailedLines;
     return;
   }
@@ -116,7 +128,8 @@ ReplayOutcome ReplayManifest(const std::string& manifestPath) {
   if (!LogReader(manifestPath).IsOpen()) return outcome;
   for (const std::string& level : FolderLevels(s.InstallDir)) MakeFolder(level, outcome);
   const PartialCopyFolder partials(s.InstallDir);
-  ForEachActingLine(manifestPath, [&](LineKind kind, const std::string& argument) {
+  ForEachActingLine(manifestPath, [&](LineKind kind, const std::string& argument, const std::string& line) {
+    DeployLog("manifest: %s", line.c_str());
     switch (kind) {
       case LineKind::PlaceIfNoLibrary:
         if (SystemHasLibrary(argument)) return;
@@ -127,7 +140,7 @@ ReplayOutcome ReplayManifest(const std::string& manifestPath) {
       case LineKind::MakeDir: {
         // One level: the folder's parent must have been made by an earlier line.
         const std::string folder = JoinPath(s.InstallDir, WithBackslashes(argument));
-        if (FitsPath(folder)) MakeFolder(folder, outcome);
+        if (FitsPath(folder) && !PassesThroughLink(s.InstallDir, argument)) MakeFolder(folder, outcome);
         return;
       }
     }
@@ -153,7 +166,7 @@ std::vector<PlannedFile> PlanManifest(const std::string& manifestPath) {
     }
     planned.push_back(file);
   };
-  ForEachActingLine(manifestPath, [&](LineKind kind, const std::string& argument) {
+  ForEachActingLine(manifestPath, [&](LineKind kind, const std::string& argument, const std::string&) {
     if (kind == LineKind::MakeDir) return;
     const FileSpec parsed = ParseFileSpec(argument);
     const std::string pattern = WithBackslashes(parsed.Source);

@@ -29,10 +29,12 @@ bool FreeSpaceAt(const std::string& folder, std::uint64_t& freeBytes, std::uint6
 RoomCheck CheckRoomForInstallation() {
   const SetupState& s = theSetupState;
   RoomCheck check;
+  const std::vector<PlannedFile> planned = PlanManifest(s.SourceDir + product::kInstallLog);
+  for (const PlannedFile& file : planned) check.Placed += file.NewBytes;
   std::uint64_t freeBytes = 0, cluster = 0;
   // A volume that does not say how much it holds is not a reason to refuse.
   if (!FreeSpaceAt(s.InstallDir, freeBytes, cluster)) return check;
-  check.Needed = SpaceNeeded(PlanManifest(s.SourceDir + product::kInstallLog), cluster);
+  check.Needed = SpaceNeeded(planned, cluster);
   check.Free = freeBytes;
   check.Enough = check.Needed <= check.Free;
   return check;

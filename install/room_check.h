@@ -8,6 +8,7 @@ struct RoomCheck {
   bool Enough = true;        // also when the free space cannot be read
   std::uint64_t Needed = 0;  // bytes, margin included
   std::uint64_t Free = 0;    // bytes this user may still write there
+  std::uint64_t Placed = 0;  // bytes of the files the manifest places
 };
 
 // The free space, and the cluster size, of the volume that holds `folder`,

@@ -15,6 +15,9 @@ inline constexpr char kFileDel[] = "File Del: ";
 inline constexpr char kMakeDir[] = "Make Dir: ";
 inline constexpr char kMadeDir[] = "Made Dir: ";
 inline constexpr char kShellLink[] = "Shell Link: ";
+// A file the installation placed, relative to the install folder: the record
+// that the uninstaller removes exactly. The readers of the other lines pass it over.
+inline constexpr char kInstalledFile[] = "Installed File: ";
 }  // namespace logprefix
 
 // The reading rule's line buffer: at most 511 bytes a read and the zero.

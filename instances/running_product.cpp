@@ -1,6 +1,7 @@
 #include "instances/running_product.h"
 
 #include "app/ascii.h"
+#include "app/setup_lock.h"
 #include "app/setup_state.h"
 #include "framework/system_library.h"
 #include "instances/instance_manager.h"
@@ -31,6 +32,9 @@ std::string ProgramFileName(const std::string& path) {
 bool HasEnded(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
 
 bool IsRunningProduct(DWORD processId, fw::UniqueHandle& held) {
+  // Another setup or uninstaller of the product is no product, whatever its
+  // window is called ("Lumishot Setup").
+  if (IsSetupProcess(processId)) return false;
   held.reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!held)  // systems before the limited right
     held.reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId));

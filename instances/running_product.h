@@ -9,7 +9,8 @@
 
 #include "framework/handles.h"
 
-// True when process `processId` is alive and is a running product: its main
+// True when process `processId` is alive and is a running product (not a
+// setup or uninstaller of it, IsSetupProcess): its main
 // window is found (FindInstanceWindow), or its program file is named
 // "LmShot6.exe". `held` receives a handle of the process where the system
 // grants one (left empty otherwise); while it is held, the id cannot pass to

@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   PreviewActions actions;
-  // The temporary copy deletes the installed uninstaller before it removes the rest.
-  actions.RemoveFile(JoinPath(folder, product::kUninstallerExeName));
   RemoveInstalledFiles(folder, actions);
+  // The uninstaller and its log go last, once everything else has gone.
+  RemoveUninstallerAndLog(folder, JoinPath(folder, product::kUninstallerExeName), actions);
   return 0;
 }

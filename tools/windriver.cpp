@@ -442,6 +442,10 @@ int RunProgram(int count, char** words) {
   DWORD code = 255;
   GetExitCodeProcess(info.hProcess, &code);
   CloseHandle(info.hProcess);
+  // The whole code as well: the status this process ends with keeps only
+  // its low 8 bits where it runs under Wine.
+  std::printf("exit code %lu\n", code);
+  std::fflush(stdout);
   return static_cast<int>(code);
 }
 

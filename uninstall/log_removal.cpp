@@ -2,10 +2,14 @@
 
 #include <windows.h>
 
+#include "app/deploy_log.h"
 #include "app/path_rules.h"
 #include "app/paths.h"
 #include "app/registry_access.h"
+#include "app/restart_list.h"
+#include "app/setup_state.h"
 #include "framework/handles.h"
+#include "installlog/install_record.h"
 #include "installlog/log_format.h"
 
 namespace {
@@ -17,22 +21,90 @@ const std::string* ProgramsFolderAbove(const std::string& folder, const std::vec
   return nullptr;
 }
 
-class SystemActions : public RemovalActions {
- public:
-  bool RemoveFile(const std::string& path) override { return DeleteFileA(path.c_str()) != FALSE; }
-  bool RemoveFoundFile(const std::string& path, unsigned long attributes) override {
-    const DWORD cleared = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-    if (cleared != attributes) SetFileAttributesA(path.c_str(), cleared);
-    return DeleteFileA(path.c_str()) != FALSE;
-  }
-  bool RemoveFolder(const std::string& path) override { return RemoveDirectoryA(path.c_str()) != FALSE; }
-};
+bool IsLink(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Read-only and hidden are cleared before a deletion, on the file itself: a
+// link's attributes would be those of what it points to.
+void ClearForDeletion(const std::string& path, DWORD attributes) {
+  if (attributes == INVALID_FILE_ATTRIBUTES || IsLink(attributes)) return;
+  const DWORD cleared = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  if (cleared != attributes) SetFileAttributesA(path.c_str(), cleared);
+}
+
+// Removes one "Make Dir: " folder, unless its way passes a link.
+void RemoveMadeFolder(const std::string& folder, const std::string& name, RemovalActions& actions) {
+  if (!StaysInside(name) || PassesThroughLink(folder, name)) return;
+  const std::string path = JoinPath(folder, WithBackslashes(name));
+  if (FitsPath(path)) actions.RemoveFolder(path);
+}
+
+void RemoveMadeFolders(LogReader& log, const std::string& folder, RemovalActions& actions) {
+  // Folders after the files, in file order: a folder listed before one of its
+  // own subfolders stays unless it was already empty.
+  log.Rewind();
+  std::string line, argument;
+  while (log.NextLine(line))
+    if (MatchPrefix(line, logprefix::kMakeDir, argument)) RemoveMadeFolder(folder, argument, actions);
+}
 
 }  // namespace
 
+bool SystemRemovalActions::Failed(const std::string& path) {
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+  // A program holds it, or runs from it: the restart deletes it.
+  if ((error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION) &&
+      ScheduleDeleteAtReboot(path)) {
+    AtRestart.push_back(path);
+  } else {
+    Stayed.push_back(path);
+  }
+  DeployLog("not removed now (error %lu): %s", error, path.c_str());
+  return false;
+}
+
+bool SystemRemovalActions::RemoveFile(const std::string& path) {
+  if (DeleteFileA(path.c_str())) {
+    DeployLog("removed: %s", path.c_str());
+    return true;
+  }
+  // DeleteFileA's own refusal of a read-only file stands; only a file in use
+  // waits for the restart.
+  if (GetLastError() == ERROR_SHARING_VIOLATION) Failed(path);
+  return false;
+}
+
+bool SystemRemovalActions::RemoveFoundFile(const std::string& path, unsigned long attributes) {
+  ClearForDeletion(path, attributes);
+  if (DeleteFileA(path.c_str())) {
+    DeployLog("removed: %s", path.c_str());
+    return true;
+  }
+  return Failed(path);
+}
+
+bool SystemRemovalActions::RemoveFolder(const std::string& path) {
+  if (!RemoveDirectoryA(path.c_str())) return false;
+  DeployLog("removed: %s", path.c_str());
+  return true;
+}
+
 RemovalActions& SystemRemoval() {
-  static SystemActions actions;
+  static SystemRemovalActions actions;
   return actions;
+}
+
+bool PassesThroughLink(const std::string& folder, const std::string& relativeName) {
+  const std::string name = WithBackslashes(relativeName);
+  for (std::string::size_type slash = name.find('\\'); slash != std::string::npos;
+       slash = name.find('\\', slash + 1)) {
+    if (slash == 0) continue;
+    const std::string level = JoinPath(folder, name.substr(0, slash));
+    if (IsLink(GetFileAttributesA(level.c_str()))) return true;
+  }
+  return false;
 }
 
 void RemoveLinksAndMadeDirs(const std::string& logPath) { RemoveLinksAndMadeDirs(logPath, GetProgramsFolders()); }
@@ -83,19 +155,44 @@ void RemoveListedFiles(const std::string& logPath, const std::string& folder, co
       if (MatchPrefix(line, p, argument)) DeleteMatchingFiles(folder, DeletionPattern(argument), actions);
     }
   }
-  // Folders after the files, in file order: a folder listed before one of its
-  // own subfolders stays unless it was already empty.
-  log.Rewind();
-  while (log.NextLine(line)) {
-    if (!MatchPrefix(line, logprefix::kMakeDir, argument) || !StaysInside(argument)) continue;
-    const std::string path = JoinPath(folder, WithBackslashes(argument));
-    if (FitsPath(path)) actions.RemoveFolder(path);
+  RemoveMadeFolders(log, folder, actions);
+}
+
+bool RemoveRecordedFiles(const std::string& logPath, const std::string& folder, RemovalActions& actions) {
+  LogReader log(logPath);
+  if (!log.IsOpen() || !IsFullPath(folder)) return false;
+  const InstalledRecord record = ReadInstalledRecord(log);
+  if (!record.Present) return false;
+  for (const std::string& name : record.Names) {
+    if (PassesThroughLink(folder, name)) continue;
+    const std::string path = JoinPath(folder, name);
+    if (!FitsPath(path)) continue;
+    // Ours, whatever its attributes: the package may ship a read-only file.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    actions.RemoveFoundFile(path, attributes);
   }
+  log.Rewind();
+  std::string line, argument;
+  while (log.NextLine(line))
+    if (MatchPrefix(line, logprefix::kFileOverwrite, argument))
+      DeleteMatchingFiles(folder, DeletionPattern(argument), actions);
+  RemoveMadeFolders(log, folder, actions);
+  return true;
+}
+
+void RemovePartialCopies(const std::string& installFolder, RemovalActions& actions) {
+  if (!IsFullPath(installFolder)) return;
+  const std::string folder = JoinPath(installFolder, product::kPartialFolderName);
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
+  if (!IsLink(attributes)) DeleteMatchingFiles(folder, "*", actions);
+  actions.RemoveFolder(folder);
 }
 
 int DeleteMatchingFiles(const std::string& folder, const std::string& pattern, RemovalActions& actions) {
   // A relative folder would be the current folder's, where nothing of the product is.
-  if (!IsFullPath(folder) || !StaysInside(pattern)) return 0;
+  if (!IsFullPath(folder) || !StaysInside(pattern) || PassesThroughLink(folder, pattern)) return 0;
   // "Sub/*.txt" finds the files of Sub: they are deleted there, not in the folder.
   const std::string relative = WithBackslashes(pattern);
   const std::string base = FolderPrefix(folder);
@@ -112,8 +209,9 @@ int DeleteMatchingFiles(const std::string& folder, const std::string& pattern, R
   int deleted = 0;
   do {
     const std::string name = data.cFileName;
-    // "." and ".." are the folder itself and its parent, never files of the folder.
-    if (name == "." || name == "..") continue;
+    // "." and ".." are the folder itself and its parent, never files of the
+    // folder; nor is a folder, or a link to one.
+    if (name == "." || name == ".." || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
     const std::string path = entryFolder + name;
     if (!FitsPath(path)) continue;
     // The search has read the attributes already: a plain file costs its

@@ -82,7 +82,9 @@ void RemoveProductKeys() {
   }
 
   DeleteKeyTree(HKEY_CLASSES_ROOT, product::kDocumentType);
-  // The system's lists: the product's own entry only, never a subkey tree of it.
-  DeleteSingleSubkey(HKEY_LOCAL_MACHINE, product::kUninstallParent, product::kProductName);
+  // The system's lists: the product's own entry only, never a subkey tree of
+  // it. The entry in the list of installed programs goes last: until then the
+  // uninstallation can be started again from it.
   DeleteSingleSubkey(HKEY_LOCAL_MACHINE, product::kAppPathsParent, product::kProductExeName);
+  DeleteSingleSubkey(HKEY_LOCAL_MACHINE, product::kUninstallParent, product::kProductName);
 }

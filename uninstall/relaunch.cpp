@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -12,6 +15,8 @@
 
 namespace {
 
+constexpr char kReportWord[] = "-report";
+constexpr char kWaitForWord[] = "-waitfor";
 constexpr size_t kChunkBytes = 64 * 1024;
 // Far above the size of this program; a larger file is not read into memory.
 constexpr LONGLONG kLargestProgram = 256LL * 1024 * 1024;
@@ -50,11 +55,34 @@ std::string QuotedWhenNeeded(const std::string& s) {
 
 }  // namespace
 
-std::string RelaunchCommandLine(const std::string& copyPath, const std::string& uninstallerPath,
-                                bool silent) {
+std::string RelaunchCommandLine(const std::string& copyPath, const std::string& uninstallerPath, bool silent,
+                                const std::string& extra) {
   std::string line = QuotedWhenNeeded(copyPath) + " -delself " + QuotedWhenNeeded(uninstallerPath);
   if (silent) line += " -s";
+  if (!extra.empty()) line += " " + extra;
   return line;
+}
+
+HandOver HandOverFrom(const std::vector<std::string>& args) {
+  HandOver handOver;
+  for (size_t i = 3; i + 1 < args.size(); ++i) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(args[i + 1].c_str(), &end, 10);
+    if (end == args[i + 1].c_str() || *end != '\0' || value == 0) continue;
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+    if (args[i] == kReportWord) handOver.Report = handle;
+    if (args[i] == kWaitForWord) handOver.Uninstaller = handle;
+  }
+  return handOver;
+}
+
+void ReportResult(HandOver& handOver, int exitCode) {
+  if (handOver.Report == nullptr) return;
+  const DWORD code = static_cast<DWORD>(exitCode);
+  DWORD written = 0;
+  WriteFile(handOver.Report, &code, sizeof code, &written, nullptr);
+  CloseHandle(handOver.Report);
+  handOver.Report = nullptr;
 }
 
 bool WriteTemporaryCopy(const std::string& path, const std::string& image) {
@@ -94,15 +122,15 @@ fw::UniqueHandle HoldExactCopy(const std::string& path, const std::string& image
   return file;
 }
 
-void RelaunchCopyOf(const std::string& self, bool silent) {
+int RelaunchCopyOf(const std::string& self, bool silent, const std::string& extra) {
   char tempFolder[MAX_PATH];
   DWORD n = GetTempPathA(MAX_PATH, tempFolder);
-  if (n == 0 || n >= MAX_PATH) return;
+  if (n == 0 || n >= MAX_PATH) return -1;
 
   // GetTempFileNameA writes at most MAX_PATH bytes; a folder that leaves no
   // room for "uniXXXX.tmp" makes it fail.
   char copyPath[MAX_PATH];
-  if (GetTempFileNameA(tempFolder, product::kTempPrefix, 0, copyPath) == 0) return;
+  if (GetTempFileNameA(tempFolder, product::kTempPrefix, 0, copyPath) == 0) return -1;
 
   // Any program of the user can write the Temp folder. The copy is written as
   // a file of its own, then held so that it cannot change, and started only
@@ -113,10 +141,31 @@ void RelaunchCopyOf(const std::string& self, bool silent) {
     held = HoldExactCopy(copyPath, image);
   if (!held) {
     DeleteFileA(copyPath);
-    return;
+    return -1;
   }
 
-  std::string commandLine = RelaunchCommandLine(copyPath, self, silent);
+  // The copy's ends: the pipe it writes its result to, and this process,
+  // which it waits for before it deletes the uninstaller. Inherited by the
+  // copy alone, and named by their values on its command line.
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr, self_ = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) {
+    held.reset();
+    DeleteFileA(copyPath);
+    return -1;
+  }
+  fw::UniqueHandle reportRead(readEnd), reportWrite(writeEnd);
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self_, SYNCHRONIZE, TRUE, 0);
+  fw::UniqueHandle waitFor(self_);
+  std::string words = std::string(kReportWord) + " " +
+                      std::to_string(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(writeEnd)));
+  if (waitFor)
+    words += std::string(" ") + kWaitForWord + " " +
+             std::to_string(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(self_)));
+  if (!extra.empty()) words += " " + extra;
+
+  std::string commandLine = RelaunchCommandLine(copyPath, self, silent, words);
   std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
   mutableLine.push_back('\0');
 
@@ -127,13 +176,23 @@ void RelaunchCopyOf(const std::string& self, bool silent) {
                       &startup, &info)) {
     held.reset();
     DeleteFileA(copyPath);
-    return;
+    return -1;
   }
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
-  // The copy is held until this process has ended, which it does at once,
-  // without the exit-time destruction of the program-wide objects.
-  _exit(0);
+  held.reset();
+  // Only the copy's end may stay open, so that a copy that ends without a
+  // word ends the wait too.
+  reportWrite.reset();
+  waitFor.reset();
+  // This process is not the current folder of anything the removal takes away.
+  SetCurrentDirectoryA(tempFolder);
+  DWORD code = 0, read = 0;
+  if (!ReadFile(reportRead.get(), &code, sizeof code, &read, nullptr) || read != sizeof code)
+    return product::kExitFailed;
+  return static_cast<int>(code);
 }
 
-void RelaunchFromTempCopy(bool silent) { RelaunchCopyOf(ModuleFileName(nullptr), silent); }
+int RelaunchFromTempCopy(bool silent, const std::string& extra) {
+  return RelaunchCopyOf(ModuleFileName(nullptr), silent, extra);
+}

@@ -63,10 +63,12 @@ TEST(RunModes, NameAndArgumentTable) {
         EXPECT_EQ(r.boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
         EXPECT_EQ(r.removed, kArgumentLists[i][1]);
       }
-      // The self-deleting removal ends with exit code 0; the other modes end
-      // later, through the framework, and set none here.
-      const bool removal = expected == 'D' || expected == 'd';
-      EXPECT_EQ(r.exitCode, removal ? 0 : testing_support::kExitCodeNotSet);
+      // Each mode ends with the exit code of what it ran: the self-deleting
+      // removal with its own (0 here, where it removes nothing).
+      const int code = expected == 'S'   ? testing_support::kSetupExitCode
+                       : toupper(expected) == 'U' ? testing_support::kRelaunchExitCode
+                                                  : 0;
+      EXPECT_EQ(r.exitCode, code);
       const bool silentList = i == 6 || i == 8;  // the lists that hold "-s"
       EXPECT_EQ(theSetupState.Silent, silentList ? 1 : 0);
     }
@@ -78,6 +80,23 @@ TEST(RunModes, DecliningTheUninstallationChangesNothing) {
     StartupRun r = RunStartup("C:\\Program Files\\Lumishot 6\\LmUnInst.exe", {}, answer);
     EXPECT_EQ(r.mode, '-');
     EXPECT_FALSE(r.result);
+    EXPECT_EQ(r.exitCode, 1602) << "declined, as deployment tools read it";
     ASSERT_EQ(r.boxes.size(), 1u);
+  }
+}
+
+// The switches deployment tools try, in any letter case and at any position,
+// all mean silent: the uninstaller asks nothing either.
+TEST(RunModes, EveryDeploymentSwitchIsSilent) {
+  for (const char* word : {"-s", "-S", "/s", "/S", "/VERYSILENT", "/verysilent", "/quiet", "/Quiet", "/qn", "/QN"}) {
+    SCOPED_TRACE(word);
+    StartupRun r = RunStartup("C:\\Program Files\\Lumishot 6\\LmUnInst.exe", {"-x", word}, IDNO);
+    EXPECT_EQ(theSetupState.Silent, 1);
+    EXPECT_EQ(r.mode, 'U');
+    EXPECT_TRUE(r.boxes.empty());
+  }
+  for (const char* word : {"/silent", "-quiet", "/q", "s"}) {
+    RunStartup("C:\\pkg\\setup.exe", {word}, IDNO);
+    EXPECT_EQ(theSetupState.Silent, 0) << word;
   }
 }

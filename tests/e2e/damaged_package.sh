@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A damaged package (no manifest, or a product executable without a version):
 # string 18 with the vendor's address, the home page opened, exit code 1, and
-# nothing installed.
+# nothing installed. Silent, the same without a window or a page: nobody may
+# be there to answer the box.
 source "$(dirname "$0")/lib.sh"
 
 browsed=$LM_WORK/e2e-browsed.txt
@@ -18,7 +19,7 @@ for damage in "no manifest" "no version"; do
     make_package "$pkg" none
   fi
   : > "$browsed"
-  (cd "$pkg" && W setup.exe -s) & pid=$!
+  (cd "$pkg" && W setup.exe) & pid=$!
   box=$(driver wait "Lumishot Setup" 30000) || fail "$damage: no message"
   screenshot "damaged-package-${damage// /-}"
   holds_line "$box" "text: $DAMAGED_NOTICE" || fail "$damage: text $box"
@@ -31,4 +32,13 @@ for damage in "no manifest" "no version"; do
   [ ! -e "$(unix_path "$PROGRAM_FILES_WIN\\Lumishot 6")" ] || fail "$damage: something was installed"
   [ -z "$(reg_value "$PRODUCT_KEY" Path)" ] || fail "$damage: the product was registered"
   ok "$damage: string 18, the home page, exit code 1, nothing installed"
+
+  : > "$browsed"
+  rc=$(cd "$pkg" && timeout 60 bash -c 'source "$1/tests/e2e/lib.sh"; exit_code setup.exe -s' _ "$LM_SOURCE") ||
+    fail "$damage: setup -s did not end by itself (a box nobody sees?)"
+  [ "$rc" = 1 ] || fail "$damage: setup -s ended with $rc, not 1"
+  sleep 1
+  [ ! -s "$browsed" ] || fail "$damage: setup -s opened a page: $(cat "$browsed")"
+  [ ! -e "$(unix_path "$PROGRAM_FILES_WIN\\Lumishot 6")" ] || fail "$damage: setup -s installed something"
+  ok "$damage, silent: exit code 1 with no window and no page, nothing installed"
 done

@@ -159,7 +159,10 @@ fault_hold() {
   local name=$1 program=$2; shift 2
   local out=$LM_WORK/hold-$name
   rm -f "$out"
-  W "$program" "lm_fault_${name}_stop" "lm_fault_${name}_ready" "$@" >"$out" 2>/dev/null &
+  # The program itself in the background, not a shell around it: ending
+  # the process id ends the program, and with it what it holds.
+  (exec "$LM_SOURCE/tests/wine-run.sh" "$program" "lm_fault_${name}_stop" "lm_fault_${name}_ready" "$@" \
+     >"$out" 2>/dev/null) &
   CASE_PIDS+=($!)
   eval "FAULT_HOLD_$name=$!"
   wait_for 60 grep -q ready "$out" || fail "$program did not start holding $*"

@@ -36,8 +36,9 @@ fault_state() { tree_digest "$1" 2>/dev/null || true; product_registry; product_
 # whole_files WHEN FOLDER OLD NEW MANIFEST: every file in the install folder
 # FOLDER is the one of its name in OLD or in NEW (folders as an installation
 # left them), byte for byte; temporary files named *.lmtmp aside. The install
-# log is OLD's, or the package's MANIFEST and the first of the lines NEW's log
-# has after it; never empty.
+# log is OLD's, or a whole one of this setup: the package's MANIFEST, then
+# lines each ended by CRLF (what it made besides, and its record of the files
+# placed, which depends on what it could place); never empty.
 whole_files() {
   local when=$1 folder=$2 old=$3 new=$4 manifest=$5 file name size
   while IFS= read -r -d '' file; do
@@ -47,12 +48,12 @@ whole_files() {
       size=$(stat -c %s "$file")
       [ "$size" -gt 0 ] || fail "$when: the install log is empty"
       cmp -s "$file" "$old/$name" && continue
-      [ "$size" -ge "$(stat -c %s "$manifest")" ] && cmp -s -n "$size" "$file" "$new/$name" ||
-        fail "$when: the install log is neither the old one nor the new one: $(cat -A "$file" | head -n 20)"
+      [ "$size" -gt "$(stat -c %s "$manifest")" ] && cmp -s -n "$(stat -c %s "$manifest")" "$file" "$manifest" &&
+        [ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+        fail "$when: the install log is neither the old one nor a whole new one: $(cat -A "$file" | head -n 20)"
       continue
     fi
     cmp -s "$file" "$old/$name" || cmp -s "$file" "$new/$name" ||
       fail "$when: $name is neither the old file nor the new one ($(stat -c %s "$file") bytes)"
   done < <(find "$folder" -type f -print0)
 }
-

@@ -45,7 +45,9 @@ ok "files placed in $install_dir_win as the manifest says (the renaming without 
 cmp -s "$dir/LmUnInst.exe" "$pkg/setup.exe" || fail "LmUnInst.exe is not setup.exe"
 cmp -s "$dir/LmShot6.ini" "$pkg/LmShot6.default.ini" || fail "the renamed file has other content"
 
-# The install log: the manifest, an empty line, the group, the shortcuts in creation order.
+# The install log: the manifest, an empty line, the group, the shortcuts in
+# creation order, then the record of every file placed (in the order placed,
+# which follows the folder search: compared as a set).
 programs_win=$(shell_folder_win HKLM 'Common Programs')
 desktop_win=$(shell_folder_win HKLM 'Common Desktop')
 group_win="$programs_win\\Lumishot 6"
@@ -57,10 +59,18 @@ Shell Link: $group_win\\Lumishot 6 Help.lnk
 Shell Link: $group_win\\Read about Lumishot 6.lnk
 Shell Link: $group_win\\Uninstall Lumishot 6.lnk
 Shell Link: $desktop_win\\Lumishot 6.lnk"
-[ "$(tr -d '\r' < "$dir/LmUnInst.log")" = "$expected_log" ] || fail "install log:
+[ "$(tr -d '\r' < "$dir/LmUnInst.log" | grep -v '^Installed File: ')" = "$expected_log" ] || fail "install log:
 $(cat "$dir/LmUnInst.log")"
+tail -n +"$(( $(wc -l <<<"$expected_log") + 1 ))" "$dir/LmUnInst.log" | tr -d '\r' | grep -vq '^Installed File: ' &&
+  fail "the record does not come last in the install log"
+expected_record=$(grep -v -e '/$' -e '^LmUnInst.log$' <<<"$expected_files" | tr '/' '\\' | LC_ALL=C sort)
+actual_record=$(tr -d '\r' < "$dir/LmUnInst.log" | sed -n 's/^Installed File: //p' | LC_ALL=C sort)
+[ "$actual_record" = "$expected_record" ] || fail "the record of placed files:
+$actual_record
+expected:
+$expected_record"
 grep -q $'\r$' "$dir/LmUnInst.log" || fail "the install log is not written with CRLF line ends"
-ok "install log: manifest, empty line, Made Dir, five Shell Link lines (all users' folders)"
+ok "install log: manifest, empty line, Made Dir, five Shell Link lines (all users' folders), a record line a file placed"
 
 # Shortcuts, read by an independent parser.
 lnk() { lnkinfo "$(unix_path "$1")" 2>/dev/null; }
@@ -121,7 +131,8 @@ run_setup -s -NoDeskIco -AUTOSTART -instdir 'C:\Lumishot Target\'
 startup_win=$(shell_folder_win HKLM 'Common Startup')
 [ "$(field 'Local path' <<<"$(lnk "$startup_win\\Lumishot 6.lnk")")" = 'C:\Lumishot Target\LmShot6.exe' ] \
   || fail "-AUTOSTART made no Startup shortcut"
-tail -n1 "$target/LmUnInst.log" | grep -qF "Shell Link: $startup_win\\Lumishot 6.lnk" || fail "Startup shortcut not logged last"
+[ "$(grep -F 'Shell Link: ' "$target/LmUnInst.log" | tail -n1 | tr -d '\r')" = "Shell Link: $startup_win\\Lumishot 6.lnk" ] ||
+  fail "Startup shortcut not logged last"
 ok "-instdir D\\ installs in D; -NoDeskIco and -AUTOSTART in any letter case"
 
 run_setup -s -instdir 'C:\Lumishot Target/'

@@ -30,7 +30,10 @@ round() {  # round NAME SETUP_WORDS...
   listed=$(W "$preview" "$install_dir_win" | tr -d '\r') || fail "$name: the preview failed"
   [ "$(drive_entries)" = "$before" ] || fail "$name: the preview changed the drive"
   [ -n "$listed" ] || fail "$name: the preview listed nothing"
-  [ "$(head -n1 <<<"$listed")" = "file $install_dir_win\\LmUnInst.exe" ] || fail "$name: the uninstaller is not listed first:
+  # The uninstaller and its log go last, so that an uninstallation stopped
+  # half-way can be run again; only the emptied folder comes after them.
+  [ "$(grep -v '^folder ' <<<"$listed" | tail -n2)" = "file $install_dir_win\\LmUnInst.exe
+file $install_dir_win\\LmUnInst.log" ] || fail "$name: the uninstaller and its log are not listed last:
 $listed"
 
   W "$dir/LmUnInst.exe" -s || fail "$name: LmUnInst.exe -s exited with $?"

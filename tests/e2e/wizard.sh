@@ -89,19 +89,22 @@ echo old > "$work/Old4And6/LmShot.exe" && echo product > "$work/Old4And6/LmShot6
 # Started by the driver on the wizard's desktop, in the package folder; the
 # driver ends with setup's exit code. Wine's own complaints (drive Z: in the
 # browser's tree) go to a file.
+setup_exit=$LM_WORK/e2e-wizard/setup-exit.txt
 start_setup() {
+  : > "$setup_exit"
   (cd "$pkg" && exec "$LM_SOURCE/tests/wine-run.sh" "$LM_BUILD/windriver.exe" run "$(win_path_of_unix "$pkg")\setup.exe" \
-     "$@" 2>>"$LM_WORK/e2e-wizard/setup-stderr.txt") &
+     "$@" >"$setup_exit" 2>>"$LM_WORK/e2e-wizard/setup-stderr.txt") &
   setup_pid=$!
 }
 setup_ended() { ! kill -0 "$setup_pid" 2>/dev/null; }
-# finish_setup EXPECTED_EXIT_CODE
+# finish_setup EXPECTED_EXIT_CODE: the whole code, as the driver reports it
 finish_setup() {
   wait_for 30 setup_ended || fail "setup did not end; it shows: $(driver dump "$FRAME")"
-  local rc=0
-  wait "$setup_pid" || rc=$?
+  wait "$setup_pid" || true
   setup_pid=
-  [ "$rc" = "$1" ] || fail "setup ended with exit code $rc, not $1"
+  local rc
+  rc=$(tr -d '\r' <"$setup_exit" | sed -n 's/^exit code //p')
+  [ "$rc" = "$1" ] || fail "setup ended with exit code ${rc:-(none)}, not $1"
 }
 # page CAPTION ID TEXT: wait until the control shows TEXT; keep the dump in $shown
 page() { shown=$(driver waittext "$1" "$2" "$3" 15000) || fail "no '$3' in control $2 of '$1': $(driver dump "$1")"; }
@@ -213,7 +216,7 @@ driver settext "$FRAME" 1000 'Cancelled Group'
 driver key "$FRAME" 1000 escape || fail "cannot press Escape"
 question_box
 answer 6
-finish_setup 0
+finish_setup 1602
 [ ! -e "$work/Full/Lumishot 6" ] && [ ! -e "$(unix_path "$PROGRAM_FILES_WIN\\Lumishot 6")" ] \
   || fail "the cancelled setup left a folder"
 [ -z "$(reg_value "$PRODUCT_KEY" Path)" ] || fail "the cancelled setup registered the product"
@@ -221,7 +224,7 @@ finish_setup 0
 ! product_running || fail "the product was started after a cancelled setup"
 wait_for 10 browser_idle || true
 [ ! -s "$browsed" ] || fail "a web page was opened after a cancelled setup: $(cat "$browsed")"
-ok "Escape on the group page, Yes: exit code 0, nothing installed, no web page, no product start despite -runafter"
+ok "Escape on the group page, Yes: exit code 1602 (cancelled), nothing installed, no web page, no product start despite -runafter"
 
 # --- 2. A new installation, page by page -------------------------------------
 
@@ -490,7 +493,7 @@ Shell Link: $group_win\\Lumishot 6 Help.lnk
 Shell Link: $group_win\\Read about Lumishot 6.lnk
 Shell Link: $group_win\\Uninstall Lumishot 6.lnk
 Shell Link: $startup_win\\Lumishot 6.lnk"
-[ "$(tr -d '\r' < "$install_dir/LmUnInst.log")" = "$expected_log" ] || fail "install log:
+[ "$(tr -d '\r' < "$install_dir/LmUnInst.log" | grep -v '^Installed File: ')" = "$expected_log" ] || fail "install log:
 $(cat "$install_dir/LmUnInst.log")"
 local_path() { lnkinfo "$(unix_path "$1")" 2>/dev/null | sed -n 's/^\tLocal path\t*: //p'; }
 [ "$(local_path "$group_win\\Lumishot 6.lnk")" = "$install_dir_win\\LmShot6.exe" ] || fail "group shortcut target"

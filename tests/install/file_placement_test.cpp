@@ -456,6 +456,7 @@ TEST_F(Placement, InstallLogInUseGetsItsLinesInTheStagedCopy) {
   std::string expected = manifest + "\r\nMade Dir: " + groupFolder + "\r\n";
   for (UINT id : {IDS_PRODUCT_NAME, IDS_HELP_SHORTCUT, IDS_README_SHORTCUT, IDS_UNINSTALL_SHORTCUT})
     expected += "Shell Link: " + groupFolder + "\\" + LoadResString(id) + ".lnk\r\n";
+  expected += "Installed File: LmShot6.exe\r\n";
   EXPECT_EQ(ReadFile(dst + "\\LmShot6.exe"), "LmShot6 6.10");
   EXPECT_EQ(ReadFile(log), oldLog);
   EXPECT_EQ(ReadFile(log + ".new"), expected);

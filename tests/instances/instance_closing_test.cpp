@@ -97,8 +97,8 @@ TEST_F(InstanceClosing, TwoInstancesAreAskedAboutAndClosedOnYesOnly) {
   EXPECT_TRUE(Closed(*b));
 }
 
-// Only "/s" or "-s" from the second argument on skips the question; the
-// uninstaller never asks it (its confirmation covers the closing).
+// A silent run never asks, wherever its switch stands; the uninstaller never
+// asks it (its confirmation covers the closing).
 TEST_F(InstanceClosing, WhichStartsAskBeforeClosing) {
   struct Case {
     const char* program;
@@ -109,8 +109,9 @@ TEST_F(InstanceClosing, WhichStartsAskBeforeClosing) {
       {kSetup, {"-install", "-s"}, false, 'S'},
       {kSetup, {"-instdir", "D:\\X", "/s"}, false, 'S'},
       {kSetup, {"-install", "/S"}, false, 'S'},
-      {kSetup, {"-s"}, true, '-'},
-      {kSetup, {"/s"}, true, '-'},
+      {kSetup, {"-s"}, false, 'S'},
+      {kSetup, {"/QUIET", "-install"}, false, 'S'},
+      {kSetup, {"-install"}, true, '-'},
       {kUninstaller, {"-s"}, false, 'U'},
   };
   for (const Case& c : cases) {

@@ -115,6 +115,44 @@ TEST(RestartSection, SeveralEntriesAllOrNone) {
   EXPECT_EQ(block, before);
 }
 
+// The restart-time operations an uninstallation takes back: those that would
+// act inside the install folder (a file deleted, a staged copy renamed into
+// place, anything renamed into it); the others stay.
+TEST(RestartList, OperationsInsideTheFolderAreWithdrawn) {
+  const std::string folder = "C:\\Program Files\\Lumishot 6\\";
+  const std::vector<RestartOperation> operations = {
+      {"\\??\\C:\\Program Files\\Lumishot 6\\LmShot6.exe", ""},
+      {"\\??\\C:\\Program Files\\Lumishot 6\\LmShot6.exe.new", "\\??\\C:\\Program Files\\Lumishot 6\\LmShot6.exe"},
+      {"\\??\\C:\\Temp\\uni1A2B.tmp", ""},
+      {"\\??\\C:\\Temp\\staged.dll", "!\\??\\c:\\program files\\lumishot 6\\x.dll"},
+      {"\\??\\C:\\Program Files\\Lumishot 6 Tools\\a.exe", ""},
+      {"\\??\\C:\\Program Files\\Lumishot 6\\..\\Other\\b.exe", ""},
+      {"\\??\\C:\\Other\\new.exe", "\\??\\C:\\Other\\old.exe"},
+  };
+  const RestartWithdrawal withdrawal = WithdrawBelow(operations, folder);
+  EXPECT_EQ(withdrawal.Withdrawn, (std::vector<bool>{true, true, false, true, false, false, false}));
+  EXPECT_EQ(withdrawal.Files, (std::vector<std::string>{"C:\\Program Files\\Lumishot 6\\LmShot6.exe",
+                                                        "C:\\Program Files\\Lumishot 6\\LmShot6.exe.new"}));
+
+  // The older systems' list: "NUL=path" deletes, "target=staged" renames.
+  struct Case {
+    const char* entry;
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"NUL=C:\\A\\x.old", "C:\\A\\x.old", ""},
+      {"nul=C:\\A\\x.old", "C:\\A\\x.old", ""},
+      {"C:\\A\\x.exe=C:\\A\\x.exe.new", "C:\\A\\x.exe.new", "C:\\A\\x.exe"},
+      {"no equals sign", "", ""},
+  };
+  for (const Case& c : cases) {
+    const RestartOperation operation = OperationOfEntry(c.entry);
+    EXPECT_EQ(operation.From, c.from) << c.entry;
+    EXPECT_EQ(operation.To, c.to) << c.entry;
+  }
+  EXPECT_EQ(PlainRestartPath("!\\??\\C:\\x"), "C:\\x");
+}
+
 TEST(TextEncoding, WellFormedUtf8Only) {
   const std::vector<std::string> utf8 = {
       "", "plain ASCII\r\n", "M\xC3\xBCller", "\xE2\x82\xAC 10", "\xF0\x9F\x93\xB7 camera",

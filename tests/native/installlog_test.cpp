@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "installlog/install_record.h"
 #include "installlog/log_format.h"
 
 namespace {
@@ -261,4 +262,40 @@ TEST(AppendLogLine, MissingFolderWritesNothing) {
   AppendLogLine(missing + "/sub/LmUnInst.log", "Made Dir: C:\\g");
   AppendLogLine(missing + "/LmUnInst.log", "Made Dir: C:\\g");
   EXPECT_FALSE(fs::exists(missing));
+}
+
+// The record of placed files: read from the log (names that stay inside the
+// install folder, once each whatever their letter case), carried over an
+// upgrade for the files still there, written as the log's last lines.
+TEST(InstalledRecord, ReadCarriedAndWritten) {
+  LogFolder folder;
+  const std::string path = folder.File("LmUnInst.log");
+  WriteBytes(path,
+             "File Copy: *.txt\r\nShell Link: C:\\g\\a.lnk\r\n"
+             "Installed File: LmShot6.exe\r\nInstalled File: Samples/a.ls6\r\n"
+             "Installed File: lmshot6.EXE\r\nInstalled File: ..\\boot.ini\r\nInstalled File: C:\\x.txt\r\n"
+             "installed file: lower.txt\r\n Installed File: blank.txt\r\nInstalled File: \r\n"
+             "Installed File: readme.txt\t \r\n");
+  LogReader log(path);
+  const InstalledRecord record = ReadInstalledRecord(log);
+  EXPECT_TRUE(record.Present);
+  EXPECT_EQ(record.Names, (Strings{"LmShot6.exe", "Samples\\a.ls6", "readme.txt"}));
+
+  WriteBytes(path, "File Copy: *.txt\r\n\r\nShell Link: C:\\g\\a.lnk\r\n");
+  LogReader older(path);
+  EXPECT_FALSE(ReadInstalledRecord(older).Present);
+
+  const Strings carried = CarryRecordForward(
+      {"LmShot6.exe", "New.dll", "new.DLL"}, {"lmshot6.exe", "Old.dll", "Gone.dll", "Samples/a.ls6"},
+      [](const std::string& name) { return name != "Gone.dll"; });
+  EXPECT_EQ(carried, (Strings{"LmShot6.exe", "New.dll", "Old.dll", "Samples\\a.ls6"}));
+
+  std::string text = "File Copy: *.txt\r\n";
+  AppendRecord(text, carried);
+  WriteBytes(path, text);
+  LogReader written(path);
+  EXPECT_EQ(ReadInstalledRecord(written).Names, carried);
+  EXPECT_EQ(text,
+            "File Copy: *.txt\r\nInstalled File: LmShot6.exe\r\nInstalled File: New.dll\r\n"
+            "Installed File: Old.dll\r\nInstalled File: Samples\\a.ls6\r\n");
 }

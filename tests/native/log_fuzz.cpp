@@ -8,17 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "app/path_rules.h"
+#include "installlog/install_record.h"
 #include "installlog/log_format.h"
 
 namespace {
 
 const char* const kPrefixes[] = {logprefix::kFileCopy,  logprefix::kFileCopyX64, logprefix::kFileCopyInd,
                                  logprefix::kFileOverwrite, logprefix::kFileDel, logprefix::kMakeDir,
-                                 logprefix::kMadeDir,  logprefix::kShellLink};
+                                 logprefix::kMadeDir,  logprefix::kShellLink, logprefix::kInstalledFile};
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -165,6 +167,51 @@ std::vector<std::string> ModelLines(const uint8_t* data, size_t size) {
   return lines;
 }
 
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The record as the uninstaller reads it from the same bytes: only names that
+// stay inside the install folder, each once whatever its case, in file order;
+// written again and read back, the same names. Carried forward over a part
+// of itself, every name once, the placed ones first.
+void CheckRecord(const std::vector<char>& bytes, const std::vector<std::string>& lines) {
+  static const std::string path = "/tmp/lm_record_fuzz." + std::to_string(getpid()) + ".log";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  LogReader log(path);
+  const InstalledRecord record = ReadInstalledRecord(log);
+  bool anyLine = false;
+  for (const std::string& line : lines) anyLine = anyLine || line.compare(0, 16, logprefix::kInstalledFile) == 0;
+  Require(record.Present == anyLine);
+  std::vector<std::string> keys;
+  for (const std::string& name : record.Names) {
+    CheckName(name);
+    Require(name.find('/') == std::string::npos);
+    for (const std::string& key : keys) Require(key != Lower(name));
+    keys.push_back(Lower(name));
+  }
+  std::string text;
+  AppendRecord(text, record.Names);
+  out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return;
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fclose(out);
+  LogReader again(path);
+  Require(ReadInstalledRecord(again).Names == record.Names);
+
+  const size_t half = record.Names.size() / 2;
+  const std::vector<std::string> placed(record.Names.begin() + half, record.Names.end());
+  const std::vector<std::string> carried =
+      CarryRecordForward(placed, record.Names, [](const std::string& name) { return name.size() % 2 == 0; });
+  Require(std::vector<std::string>(carried.begin(), carried.begin() + placed.size()) == placed);
+  for (size_t i = placed.size(); i < carried.size(); ++i) Require(carried[i].size() % 2 == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -188,5 +235,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(i == first.size());
   Require(first == ModelLines(data, size));
   std::fclose(file);
+  CheckRecord(bytes, first);
   return 0;
 }

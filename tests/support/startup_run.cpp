@@ -1,6 +1,7 @@
 #include "tests/support/startup_run.h"
 
 #include "app/setup_app.h"
+#include "app/setup_lock.h"
 #include "tests/support/test_support.h"
 
 namespace testing_support {
@@ -12,9 +13,15 @@ class RecordingApp : public CSetupApp {
   std::string removed;
 
  protected:
-  BOOL EnterSetup() override { mode = 'S'; return TRUE; }
-  void EnterRelaunch() override { mode = 'U'; }
-  bool RemoveAsTemporaryCopy(const std::string& p) override {
+  int EnterSetup() override {
+    mode = 'S';
+    return kSetupExitCode;
+  }
+  int EnterRelaunch() override {
+    mode = 'U';
+    return kRelaunchExitCode;
+  }
+  bool RemoveAsTemporaryCopy(const std::string& p, UninstallOutcome&) override {
     mode = 'D';
     removed = p;
     return !p.empty();
@@ -31,6 +38,8 @@ StartupRun RunStartup(const std::string& program, const std::vector<std::string>
   app.Args.insert(app.Args.end(), words.begin(), words.end());
   MessageBoxRecorder boxes(answer);
   BOOL result = app.InitInstance();
+  // The machine-wide lock is not this test's to keep: setups run beside it.
+  TheSetupLock().Release();
   return {app.mode, boxes.calls, result, app.ExitCode, app.removed};
 }
 

@@ -12,6 +12,9 @@ namespace testing_support {
 
 // The exit code a run starts with: a mode that sets none leaves it.
 inline constexpr int kExitCodeNotSet = 77;
+// What the stand-ins of setup and of the hand-over to the temporary copy return.
+inline constexpr int kSetupExitCode = 11;
+inline constexpr int kRelaunchExitCode = 12;
 
 struct StartupRun {
   char mode;  // S setup, U relaunch for uninstall, D self-deleting removal, - none

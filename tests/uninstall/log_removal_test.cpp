@@ -112,13 +112,14 @@ TEST_F(Removal, DeleteMatchingFiles) {
   EXPECT_TRUE(Exists(Path("Sub\\e.txt")));
   EXPECT_FALSE(Exists(Path("Sub\\c.log")));
 
-  // A matching sub-folder is not deleted, but loses its read-only and hidden marks.
+  // A matching sub-folder is no file: it is left as it is, marks and all.
+  const DWORD folderAttributes = Attributes(Path("Folder.log"));
+  ASSERT_NE(folderAttributes & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(DeleteMatchingFiles(install.path() + "\\", "*.log"), 2);
   EXPECT_FALSE(Exists(Path("a.log")));
   EXPECT_FALSE(Exists(Path("b.log")));
   EXPECT_TRUE(Exists(Path("keep.txt")));
-  ASSERT_NE(Attributes(Path("Folder.log")), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(Attributes(Path("Folder.log")) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+  EXPECT_EQ(Attributes(Path("Folder.log")), folderAttributes);
 
   // "*" also finds "." and "..": the folder itself and its parent keep their marks.
   EXPECT_EQ(DeleteMatchingFiles(install.path(), "*"), 1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/registry_access.h"
+#include "app/restart_list.h"
 #include "app/setup_state.h"
 #include "tests/support/test_support.h"
 #include "tests/uninstall/registry_test_keys.h"
@@ -196,7 +197,7 @@ TEST_P(ImageTypes, TheProductsTypesGoBackOthersStayOneNotification) {
   AssocNotifications notifications;
   ASSERT_TRUE(notifications.Registered());
 
-  RunUninstallation("");
+  RunUninstallation("", "");
 
   for (const auto& t : kTypes) {
     SCOPED_TRACE(t.ext);
@@ -216,7 +217,7 @@ TEST_P(ImageTypes, NoTypeOfTheProductNoNotification) {
   Plant(kTypes[3]);
   AssocNotifications notifications;
   ASSERT_TRUE(notifications.Registered());
-  RunUninstallation("");
+  RunUninstallation("", "");
   ExpectValue(kTypes[2].ext, handlerName, kTypes[2].handlerAfter);
   ExpectValue(kTypes[3].ext, product::kOldHandlerValue, kTypes[3].oldAfter);
   EXPECT_EQ(notifications.Count(), 0);
@@ -250,8 +251,10 @@ TEST_P(EmptiedFolder, GoesAlsoWhenItIsTheCurrentFolder) {
   Put(Inst("Samples\\Welcome.ls6"));
   WriteFile(Inst("LmUnInst.log"), "File Copy: LmShot6.exe\r\nMake Dir: Samples\r\nFile Copy: Samples\\*.ls6\r\n");
   SetCurrentDirectoryA(install.path().c_str());
-  RunUninstallation(install.path() + GetParam());
+  const UninstallOutcome outcome = RunUninstallation(install.path() + GetParam(), "");
   EXPECT_FALSE(Exists(install.path()));
+  EXPECT_TRUE(outcome.Complete());
+  EXPECT_TRUE(outcome.AtRestart.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ending, EmptiedFolder, ::testing::Values("\\", ""),
@@ -267,7 +270,7 @@ TEST_F(Files, AFolderThatIsNotAFullPathTouchesNoFile) {
   for (const char* folder : {"", "relative\\", "relative"}) {
     SCOPED_TRACE(folder);
     SetCurrentDirectoryA(work.path().c_str());
-    RunUninstallation(folder);
+    RunUninstallation(folder, "");
     for (const std::string& kept : {work / "victim.txt", work / "relative\\victim.txt", work / "LmUnInst.log",
                                     work / "relative\\LmUnInst.log"})
       EXPECT_TRUE(Exists(kept)) << kept;
@@ -305,12 +308,15 @@ TEST_F(DefaultNames, ShortcutsAndGroupGoInEveryScope) {
   ASSERT_FALSE(commonDesktop.empty() || commonStartup.empty() || commonGroup == "\\Lumishot 6");
   ASSERT_FALSE(Exists(commonGroup)) << "the machine already has the group";
   MakeFolder(commonGroup);
-  gone = {commonDesktop + link, commonStartup + link, commonGroup + link, commonGroup + "\\notes of mine.txt"};
-  kept = {commonDesktop + "\\Lumishot 6 Tools.lnk"};
+  gone = {commonDesktop + link, commonStartup + link, commonGroup + link, commonGroup + "\\Lumishot 6 Help.lnk"};
+  // A group under the product's name loses the product's shortcuts, not what
+  // the user put there, and stays with it.
+  kept = {commonDesktop + "\\Lumishot 6 Tools.lnk", commonGroup + "\\notes of mine.txt"};
   // A profile with its folders in the test's folder.
   for (const char* f : {"Startup", "Desktop", "Programs", "Programs\\Lumishot 6"}) MakeFolder(work / f);
   Profile("LmTestProfile", work / "Startup", work / "Desktop", work / "Programs");
-  gone.insert(gone.end(), {work / "Startup" + link, work / "Desktop" + link, work / "Programs\\Lumishot 6\\a.lnk"});
+  gone.insert(gone.end(), {work / "Startup" + link, work / "Desktop" + link,
+                           work / "Programs\\Lumishot 6\\Uninstall Lumishot 6.lnk"});
   // A profile with an empty Programs folder and relative others: nothing at
   // the root of the drive goes.
   Profile("LmTestBlank", "Startup", "", "");
@@ -322,10 +328,9 @@ TEST_F(DefaultNames, ShortcutsAndGroupGoInEveryScope) {
   // The removal makes the root of the current drive its current folder: C:.
   SetCurrentDirectoryA(work.path().c_str());
 
-  RunUninstallation(install.path() + "\\");
+  RunUninstallation(install.path() + "\\", "");
 
   for (const auto& f : gone) EXPECT_FALSE(Exists(f)) << f;
-  EXPECT_FALSE(Exists(commonGroup));
   for (const auto& f : kept) EXPECT_TRUE(Exists(f)) << f;
   DeleteFileA(kept[0].c_str());
   testing_support::RemoveTree(commonGroup);
@@ -355,7 +360,7 @@ TEST_F(DefaultNames, LoggedItemsGoAndAUsersFileKeepsTheFolder) {
   WriteFile(Inst("install.log"), "File Copy: old.dll\r\nShell Link: " + desk + "\\Old Lumishot.lnk\r\n");
   SetCurrentDirectoryA(install.path().c_str());
 
-  RunUninstallation(install.path() + "\\");
+  RunUninstallation(install.path() + "\\", "");
 
   for (const std::string& gone : {Inst("LmShot6.exe"), Inst("readme.txt"), Inst("Samples"), Inst("LmShot6.exe.old"),
                                   Inst("old.dll"), Inst("LmUnInst.log"), group, desk + "\\Lumishot 6.lnk",
@@ -364,6 +369,118 @@ TEST_F(DefaultNames, LoggedItemsGoAndAUsersFileKeepsTheFolder) {
   // The group's parent still holds a file; the older log is read, not deleted.
   for (const std::string& kept : {start + "\\keep.txt", Inst("install.log"), Inst("mine.txt")})
     EXPECT_TRUE(Exists(kept)) << kept;
+}
+
+// ---- what the install log records, and the order of the removal ----------
+
+// The product's keys as an installation writes them, taken away at the end.
+class ProductKeys {
+ public:
+  ProductKeys() {
+    regtest::SetText(HKEY_LOCAL_MACHINE, product::kProductKey, "Path", "C:\\x");
+    regtest::SetText(HKEY_LOCAL_MACHINE, product::kUninstallKey, "DisplayName", "Lumishot 6");
+  }
+  ~ProductKeys() {
+    regtest::RemoveTree(HKEY_LOCAL_MACHINE, product::kProductKey);
+    regtest::RemoveTree(HKEY_LOCAL_MACHINE, product::kUninstallKey);
+  }
+  static bool Present() {
+    return regtest::KeyExists(HKEY_LOCAL_MACHINE, product::kProductKey) &&
+           regtest::KeyExists(HKEY_LOCAL_MACHINE, product::kUninstallKey);
+  }
+};
+
+// The restart list's pairs that name a path below `folder` (as stored: "\??\..."). 
+std::vector<std::wstring> PendingBelow(const std::string& folder) {
+  std::vector<std::wstring> found;
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return found;
+  DWORD size = 0;
+  std::vector<wchar_t> data;
+  if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+    data.resize(size / sizeof(wchar_t) + 2, L'\0');
+    RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size);
+  }
+  RegCloseKey(key);
+  const std::wstring wide(folder.begin(), folder.end());
+  for (size_t at = 0; at < size / sizeof(wchar_t) && data[at];) {
+    const std::wstring one(data.data() + at);
+    if (one.find(wide) != std::wstring::npos) found.push_back(one);
+    at += one.size() + 1;
+  }
+  return found;
+}
+
+class Record : public Files {
+ protected:
+  ProductKeys keys;
+};
+
+// Only what an installation placed goes, however the manifest's patterns
+// read: the user's files beside the product's, read-only or not, stay, and
+// so do their folders. The uninstaller and its log go last, with the keys.
+TEST_F(Record, ExactlyThePlacedFilesGo) {
+  for (const char* f : {"Samples", "d05"}) MakeFolder(Inst(f));
+  const std::vector<std::string> placed = {Inst("LmShot6.exe"), Inst("LmUnInst.exe"), Inst("Samples\\Welcome.ls6"),
+                                           Inst("d05\\a.txt"), Inst("settings.ini")};
+  const std::vector<std::string> users = {Inst("Samples\\My capture.ls6"), Inst("Samples\\Mine.ls6"),
+                                          Inst("d05\\mine.txt"), Inst("notes.txt")};
+  for (const auto& f : placed) Put(f);
+  for (const auto& f : users) Put(f);
+  SetFileAttributesA(Inst("LmShot6.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesA(Inst("Samples\\Mine.ls6").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteFile(Inst("LmUnInst.log"),
+            "File Copy: LmShot6.exe\r\nFile Copy: setup.exe > LmUnInst.exe\r\nMake Dir: Samples\r\n"
+            "File Copy: Samples\\*.ls6\r\nMake Dir: d05\r\nFile Copy: d05\\*\r\nFile Copy: *.txt\r\n"
+            "File Overwrite: settings.ini\r\n\r\n"
+            "Installed File: LmShot6.exe\r\nInstalled File: LmUnInst.exe\r\nInstalled File: Samples\\Welcome.ls6\r\n"
+            "Installed File: d05\\a.txt\r\nInstalled File: Gone.dll\r\n");
+
+  const UninstallOutcome outcome = RunUninstallation(install.path() + "\\", Inst("LmUnInst.exe"));
+
+  EXPECT_TRUE(outcome.Complete());
+  EXPECT_TRUE(outcome.AtRestart.empty());
+  for (const auto& f : placed) EXPECT_FALSE(Exists(f)) << f;
+  EXPECT_FALSE(Exists(Inst("LmUnInst.log")));
+  for (const auto& f : users) EXPECT_TRUE(Exists(f)) << f;
+  EXPECT_FALSE(ProductKeys::Present());
+}
+
+// A file of the product that a program holds open goes at the restart: the
+// removal says so, and the rest goes now. A restart-time operation that an
+// upgrade left in the folder (a staged copy to rename into place) is taken
+// back, and its staged copy deleted; one elsewhere stays.
+TEST_F(Record, InUseAtTheRestartAndNothingComesBack) {
+  Put(Inst("LmShot6.exe"));
+  Put(Inst("LmShot6.exe.new"));
+  Put(Inst("readme.txt"));
+  Put(work / "elsewhere.new");
+  WriteFile(Inst("LmUnInst.log"), "Installed File: LmShot6.exe\r\nInstalled File: readme.txt\r\n");
+  ASSERT_TRUE(MoveFileExA(Inst("LmShot6.exe").c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  ASSERT_TRUE(MoveFileExA(Inst("LmShot6.exe.new").c_str(), Inst("LmShot6.exe").c_str(), MOVEFILE_DELAY_UNTIL_REBOOT));
+  ASSERT_TRUE(MoveFileExA((work / "elsewhere.new").c_str(), (work / "elsewhere").c_str(), MOVEFILE_DELAY_UNTIL_REBOOT));
+  HANDLE held = CreateFileA(Inst("readme.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  const UninstallOutcome outcome = RunUninstallation(install.path(), Inst("LmUnInst.exe"));
+  CloseHandle(held);
+
+  EXPECT_TRUE(outcome.Complete());
+  EXPECT_EQ(outcome.AtRestart, std::vector<std::string>{Inst("readme.txt")});
+  EXPECT_FALSE(Exists(Inst("LmShot6.exe")));
+  EXPECT_FALSE(Exists(Inst("LmShot6.exe.new")));
+  EXPECT_FALSE(ProductKeys::Present());
+  // Nothing is renamed into the folder at the restart. (What else the list
+  // holds is not looked at here: programs that run beside this test write
+  // the same list, and the system's own updates of it can lose an entry
+  // written at the same moment; the native test and the end-to-end restart
+  // show that operations elsewhere stay.)
+  for (const std::wstring& one : PendingBelow(install.path())) EXPECT_EQ(one.find(L".new"), std::wstring::npos);
+  // The test's own entries go.
+  WithdrawRestartOperations(install.path());
+  WithdrawRestartOperations(work.path());
 }
 
 }  // namespace
