@@ -71,13 +71,24 @@ bool SameContent(const std::string& a, const std::string& b) {
   }
 }
 
-bool RenameFile(const std::string& from, const std::string& to, bool replace) {
-  using SetInfoFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
-  static const auto setInfo =
-      ProcAddress<SetInfoFn>(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle");
-  if (setInfo == nullptr) return MoveFileExA(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE;
+namespace {
 
-  // The new name as the system's own path ("\??\C:\..."), which every
+using SetInfoFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+
+SetInfoFn SetInfoByHandle() {
+  static const auto setInfo = ProcAddress<SetInfoFn>(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle");
+  return setInfo;
+}
+
+}  // namespace
+
+bool RenameOpenFile(HANDLE file, const std::string& to, bool replace) {
+  const SetInfoFn setInfo = SetInfoByHandle();
+  if (setInfo == nullptr) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return false;
+  }
+  // The new name as the system's own path ("\\??\\C:\\..."), which every
   // version takes as it is.
   const int units = MultiByteToWideChar(CP_ACP, 0, to.c_str(), static_cast<int>(to.size()), nullptr, 0);
   if (to.empty() || units <= 0) {
@@ -95,10 +106,15 @@ bool RenameFile(const std::string& from, const std::string& to, bool replace) {
   info->RootDirectory = nullptr;
   info->FileNameLength = nameBytes;
   std::memcpy(info->FileName, name.data(), nameBytes);
+  return setInfo(file, FileRenameInfo, buffer.data(), static_cast<DWORD>(buffer.size())) != FALSE;
+}
 
+bool RenameFile(const std::string& from, const std::string& to, bool replace) {
+  if (SetInfoByHandle() == nullptr)
+    return MoveFileExA(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE;
   UniqueHandle file(CreateFileA(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  return file && setInfo(file.get(), FileRenameInfo, buffer.data(), static_cast<DWORD>(buffer.size())) != FALSE;
+  return file && RenameOpenFile(file.get(), to, replace);
 }
 
 }  // namespace fw

@@ -50,4 +50,9 @@ bool SameContent(const std::string& a, const std::string& b);
 // system's error, when the file keeps its name.
 bool RenameFile(const std::string& from, const std::string& to, bool replace);
 
+// The same for a file this process has open with DELETE access: no second
+// open. False also where the system lacks the handle call (the caller closes
+// the file and uses RenameFile).
+bool RenameOpenFile(HANDLE file, const std::string& to, bool replace);
+
 }  // namespace fw

@@ -123,22 +123,74 @@ void RemoveLeftover(const std::string& path) {
   DeleteFileA(path.c_str());
 }
 
-// Copies S to its partial name beside D. The copy may not overwrite, so that
-// nothing already at that name (a link to somewhere else) is written
-// through; a leftover is taken away and the copy tried once more. A copy
-// that fails, for a full disk or a source that cannot be read, leaves no
-// partial file.
-bool CopyToPartial(const std::string& source, const std::string& partial) {
-  if (CopyFileA(source.c_str(), partial.c_str(), TRUE)) return true;
-  if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) {
-    RemoveLeftover(partial);
-    if (CopyFileA(source.c_str(), partial.c_str(), TRUE)) return true;
+constexpr DWORD kCopyChunk = 64 * 1024;
+constexpr DWORD kCopiedAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+enum class Copied {
+  Failed,  // nothing left at the partial name; the error is the copy's
+  Whole,   // the whole copy waits at the partial name: D's name is taken
+  Placed,  // the whole copy has D's name
+};
+
+// Copies S into a new file at its partial name, as CopyFileA would (the
+// source's attributes and time of last change), and, once it is whole,
+// gives it D's name through the same handle when no file has that name: the
+// common case costs the copy and one rename, and no second open. The copy
+// is never written over anything already at the partial name (a link to
+// somewhere else): a leftover of an interrupted run is taken away first. A
+// copy that fails, for a full disk or a source that cannot be read, leaves
+// no partial file.
+Copied CopyIntoPlace(const std::string& source, const std::string& partial, const std::string& dest) {
+  fw::UniqueHandle in(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!in || !GetFileInformationByHandle(in.get(), &info)) return Copied::Failed;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return Copied::Failed;
   }
-  // What a full disk left of the copy; the copy's error is the one to tell.
+  const DWORD attributes = info.dwFileAttributes & kCopiedAttributes;
+  auto create = [&] {
+    return CreateFileA(partial.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                       (attributes ? attributes : FILE_ATTRIBUTE_NORMAL) | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  };
+  fw::UniqueHandle out(create());
+  if (!out && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
+    RemoveLeftover(partial);
+    out.reset(create());
+  }
+  if (!out) return Copied::Failed;
+
+  std::vector<char> buffer(kCopyChunk);
+  bool copied = true;
+  for (;;) {
+    DWORD read = 0, written = 0;
+    if (!ReadFile(in.get(), buffer.data(), kCopyChunk, &read, nullptr)) {
+      copied = false;
+      break;
+    }
+    if (read == 0) break;
+    if (!WriteFile(out.get(), buffer.data(), read, &written, nullptr) || written != read) {
+      copied = false;
+      break;
+    }
+  }
+  if (copied) SetFileTime(out.get(), nullptr, nullptr, &info.ftLastWriteTime);
+  if (!copied) {
+    // What a full disk left of the copy; the copy's error is the one to tell.
+    const DWORD error = GetLastError();
+    out.reset();
+    DeleteFileA(partial.c_str());
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return Copied::Failed;
+  }
+  if (fw::RenameOpenFile(out.get(), dest, false)) return Copied::Placed;
   const DWORD error = GetLastError();
-  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) DeleteFileA(partial.c_str());
-  SetLastError(error);
-  return false;
+  out.reset();
+  // Where the system lacks the rename through a handle, the rename by name.
+  if (error == ERROR_CALL_NOT_IMPLEMENTED && fw::RenameFile(partial, dest, false)) return Copied::Placed;
+  return Copied::Whole;
 }
 
 // After the whole copy could not be renamed onto D: what is there decides. A
@@ -201,17 +253,17 @@ PlaceResult PlaceBetween(const Folders& folders, const std::string& name, const 
     return PlaceResult::Failed;
   }
   // No file of the product's names is ever half written: the copy goes to
-  // a name of its own beside the destination and takes the destination's
-  // name only when it is whole. A file new to the destination, the common
-  // case, costs the copy and one rename that may not replace; only when the
-  // rename fails is there something to look at.
-  if (!CopyToPartial(source, partial)) {
-    detail.Error = GetLastError();
-    return PlaceResult::Failed;
-  }
-  if (fw::RenameFile(partial, dest, false)) {
-    detail.Created = true;
-    return PlaceResult::Placed;
+  // a name of its own and takes the destination's name only when it is
+  // whole. Only when a file has that name is there something to look at.
+  switch (CopyIntoPlace(source, partial, dest)) {
+    case Copied::Failed:
+      detail.Error = GetLastError();
+      return PlaceResult::Failed;
+    case Copied::Placed:
+      detail.Created = true;
+      return PlaceResult::Placed;
+    case Copied::Whole:
+      break;
   }
   return PlaceOverExisting(source, partial, dest, folders.same, detail);
 }
