@@ -151,9 +151,11 @@ Copied CopyIntoPlace(const std::string& source, const std::string& partial, cons
     return Copied::Failed;
   }
   const DWORD attributes = info.dwFileAttributes & kCopiedAttributes;
+  // (Without the sequential-scan hint: Wine makes every write of a file
+  // opened with it wait for the disk.)
   auto create = [&] {
     return CreateFileA(partial.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                       (attributes ? attributes : FILE_ATTRIBUTE_NORMAL) | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                       attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   fw::UniqueHandle out(create());
   if (!out && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
@@ -162,7 +164,8 @@ Copied CopyIntoPlace(const std::string& source, const std::string& partial, cons
   }
   if (!out) return Copied::Failed;
 
-  std::vector<char> buffer(kCopyChunk);
+  // One buffer for every copy of the run; a copy of any size needs no other.
+  static std::vector<char> buffer(kCopyChunk);
   bool copied = true;
   for (;;) {
     DWORD read = 0, written = 0;
