@@ -142,15 +142,18 @@ enum class Copied {
 // copy that fails, for a full disk or a source that cannot be read, leaves
 // no partial file.
 Copied CopyIntoPlace(const std::string& source, const std::string& partial, const std::string& dest) {
+  // The source's attributes by name and its times by handle: Wine answers
+  // GetFileInformationByHandle with a look at the volume as well, for every file.
   fw::UniqueHandle in(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!in || !GetFileInformationByHandle(in.get(), &info)) return Copied::Failed;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  FILETIME lastWrite{};
+  if (!in || !GetFileTime(in.get(), nullptr, nullptr, &lastWrite)) return Copied::Failed;
+  const DWORD sourceAttributes = GetFileAttributesA(source.c_str());
+  if (sourceAttributes == INVALID_FILE_ATTRIBUTES || (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return Copied::Failed;
   }
-  const DWORD attributes = info.dwFileAttributes & kCopiedAttributes;
+  const DWORD attributes = sourceAttributes & kCopiedAttributes;
   // (Without the sequential-scan hint: Wine makes every write of a file
   // opened with it wait for the disk.)
   auto create = [&] {
@@ -179,7 +182,7 @@ Copied CopyIntoPlace(const std::string& source, const std::string& partial, cons
       break;
     }
   }
-  if (copied) SetFileTime(out.get(), nullptr, nullptr, &info.ftLastWriteTime);
+  if (copied) SetFileTime(out.get(), nullptr, nullptr, &lastWrite);
   if (!copied) {
     // What a full disk left of the copy; the copy's error is the one to tell.
     const DWORD error = GetLastError();
