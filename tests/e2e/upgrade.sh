@@ -70,19 +70,22 @@ ok "same version, silent: installed again as an upgrade, no question"
 # with nothing changed.
 stamp=$(stat -c %Y "$log")
 version_question() {  # version_question PACKAGE EXPECTED_TEXT
-  (cd "$1" && W setup.exe) & local pid=$!
+  (cd "$1" && exec "$LM_SOURCE/tests/wine-run.sh" setup.exe) & local pid=$!
   local box
   box=$(driver wait "Lumishot Setup" 30000) || fail "no version question"
   holds_line "$box" "text: $2" || fail "version question: $box"
   holds_line "$box" 'control 6 Button visible default &Yes' || fail "Yes is not the default: $box"
   holds_line "$box" 'control 7 Button visible &No' || fail "no No button: $box"
   driver click "Lumishot Setup" 7 >/dev/null
-  wait $pid || true
+  local rc=0
+  wait $pid || rc=$?
+  # Declined, as a deployment tool reads it: 1602 (its low byte, as Linux keeps it).
+  [ "$rc" = $((1602 % 256)) ] || fail "No to the version question ended with $rc"
 }
 version_question "$old" 'Lumishot v. 6.10.03.02 is already installed on this machine. You are trying to install an older version 6.10.03.01 .\n\nDo you still want to continue?'
 version_question "$new" 'Lumishot ver. 6.10.03.02 is already installed on this machine.\n\nWould you like to run this setup again to select different options or repair the files?'
 [ "$(stat -c %Y "$log")" = "$stamp" ] && cmp -s "$folder/LmShot6.exe" "$new/LmShot6.exe" || fail "No changed the installation"
-ok "older package: string 16; same version: string 17; No changes nothing"
+ok "older package: string 16; same version: string 17; No changes nothing and ends with 1602"
 
 # The stored choice "A" (current user) outweighs -allusers: the shortcuts go to
 # the current user's folders and "A" stays.

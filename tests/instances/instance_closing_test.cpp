@@ -83,6 +83,7 @@ TEST_F(InstanceClosing, TwoInstancesAreAskedAboutAndClosedOnYesOnly) {
   EXPECT_EQ(no.boxes[1].caption, "Lumishot Setup");
   EXPECT_EQ(no.boxes[1].style, 0x40u);
   EXPECT_TRUE(no.result);
+  EXPECT_EQ(no.exitCode, 1602) << "declined, as deployment tools read it";
   EXPECT_EQ(no.mode, '-') << "setup went on after No";
   EXPECT_TRUE(a->Running());
   EXPECT_TRUE(b->Running());
