@@ -52,25 +52,6 @@ bool IsSameFile(const std::string& a, const std::string& b) {
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-bool SameContent(const std::string& a, const std::string& b) {
-  // Win32 reads, not the C++ streams: those would bring the whole locale
-  // machinery into the shipped file.
-  UniqueHandle first(CreateFileA(a.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  UniqueHandle second(CreateFileA(b.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!first || !second) return false;
-  std::vector<char> one(65536), two(65536);
-  for (;;) {
-    DWORD n = 0, m = 0;
-    if (!ReadFile(first.get(), one.data(), static_cast<DWORD>(one.size()), &n, nullptr) ||
-        !ReadFile(second.get(), two.data(), static_cast<DWORD>(two.size()), &m, nullptr))
-      return false;
-    if (n != m || std::memcmp(one.data(), two.data(), n) != 0) return false;
-    if (n == 0) return true;  // both ended together
-  }
-}
-
 namespace {
 
 using SetInfoFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);

@@ -38,9 +38,6 @@ struct FileId {
 // The file `path` names now; not Known when it cannot be asked.
 FileId IdentityOf(const std::string& path);
 
-// True when both files can be read and hold the same bytes.
-bool SameContent(const std::string& a, const std::string& b);
-
 // Renames the file `from` (a link itself, not what it points to) to `to`, a
 // full path on the same volume, replacing a file of that name only when
 // `replace` is set, as MoveFileExA does. Done through one handle opened for
