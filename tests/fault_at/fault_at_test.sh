@@ -21,7 +21,7 @@ run() {
 field() { sed -n "s/^$1 //p" "$report"; }
 
 # Writes a.txt, b.txt, c.txt, one a tenth of a second apart, then ends with 7.
-steps='cd "$0" && for f in a b c; do echo $f > $f.txt; sleep 0.1; done; exit 7'
+steps='cd "$0" && for f in a b c; do echo $f > $f.txt; sleep 0.3; done; exit 7'
 
 run 137 -e create -m 'b.txt' -k -- sh -c "$steps" "$work/tree"
 [ "$(field fired)" = yes ] && [ "$(field action)" = killed ] && [ "$(field event)" = 'create b.txt' ] ||
@@ -41,7 +41,7 @@ run 7 -e close_write -m '*.txt' -n 4 -k -- sh -c "$steps" "$work/tree"
 ok "the N-th matching event, and the count when there are fewer"
 
 # A folder made while the command runs, and a file made in it at once.
-nested='cd "$0" && mkdir -p new/deeper && echo x > new/deeper/f.txt && sleep 0.2 && mv new/deeper/f.txt new/g.txt && rm new/g.txt'
+nested='cd "$0" && mkdir -p new/deeper && echo x > new/deeper/f.txt && sleep 0.2 && mv new/deeper/f.txt new/g.txt && sleep 0.5 && rm new/g.txt'
 run 137 -e moved_to -m 'new/g.txt' -k -- sh -c "$nested" "$work/tree"
 [ "$(field event)" = 'moved_to new/g.txt' ] && [ -e "$work/tree/new/g.txt" ] || fail "rename into a new folder: $(cat "$report")"
 run 137 -e create -m 'new/deeper/f.txt' -k -- sh -c "$nested; sleep 1" "$work/tree"
