@@ -20,7 +20,7 @@ run() {
 }
 field() { sed -n "s/^$1 //p" "$report"; }
 
-# Writes a.txt, b.txt, c.txt, one a tenth of a second apart, then ends with 7.
+# Writes a.txt, b.txt, c.txt, 0.3 s apart, then ends with 7.
 steps='cd "$0" && for f in a b c; do echo $f > $f.txt; sleep 0.3; done; exit 7'
 
 run 137 -e create -m 'b.txt' -k -- sh -c "$steps" "$work/tree"
