@@ -22,6 +22,10 @@ std::string Narrow(const std::wstring& wide) {
   return narrow;
 }
 
+bool AnyWithdrawn(const RestartWithdrawal& withdrawal) {
+  return std::find(withdrawal.Withdrawn.begin(), withdrawal.Withdrawn.end(), true) != withdrawal.Withdrawn.end();
+}
+
 // The system's list: pairs of strings in one REG_MULTI_SZ value, the second
 // empty for a deletion. Kept as read, so that what stays is written back
 // exactly.
@@ -52,9 +56,7 @@ std::vector<std::string> WithdrawFromSystemList(const std::string& folder) {
   std::vector<RestartOperation> operations;
   for (size_t i = 0; i < strings.size(); i += 2) operations.push_back({Narrow(strings[i]), Narrow(strings[i + 1])});
   const RestartWithdrawal withdrawal = WithdrawBelow(operations, folder);
-  if (withdrawal.Files.empty() && std::find(withdrawal.Withdrawn.begin(), withdrawal.Withdrawn.end(), true) ==
-                                      withdrawal.Withdrawn.end())
-    return {};
+  if (!AnyWithdrawn(withdrawal)) return {};
 
   std::vector<wchar_t> kept;
   for (size_t i = 0; i < operations.size(); ++i) {
@@ -88,8 +90,7 @@ std::vector<std::string> WithdrawFromWininit(const std::string& folder) {
   std::vector<RestartOperation> operations;
   for (const std::string& entry : entries) operations.push_back(OperationOfEntry(entry));
   const RestartWithdrawal withdrawal = WithdrawBelow(operations, folder);
-  if (std::find(withdrawal.Withdrawn.begin(), withdrawal.Withdrawn.end(), true) == withdrawal.Withdrawn.end())
-    return {};
+  if (!AnyWithdrawn(withdrawal)) return {};
   std::vector<char> kept;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (withdrawal.Withdrawn[i]) continue;

@@ -37,11 +37,9 @@ std::string JoinedArgs(const std::vector<std::string>& args) {
 
 // A text of the string table with the folder in place of its "%s".
 std::string FormatFolder(const std::string& format, const std::string& folder) {
-  const std::string::size_type at = format.find("%s");
-  if (at == std::string::npos) return format;
   std::string shown = folder;
   if (shown.size() > 3 && IsPathSeparator(shown.back())) shown.pop_back();
-  return format.substr(0, at) + shown + format.substr(at + 2);
+  return fw::FillStrings(format, {shown});
 }
 
 std::string FormatCount(const std::string& format, int n) {
@@ -209,7 +207,7 @@ bool CSetupApp::RemoveAsTemporaryCopy(const std::string& installedUninstaller, U
   // to take this program's own file away at the restart.
   if (installedUninstaller.empty()) return false;
   HandOver handOver = HandOverFrom(Args);
-  if (handOver.Uninstaller == nullptr) {
+  if (!handOver.Uninstaller) {
     // Started by an uninstaller that does not wait: it ends by itself, soon.
     Sleep(kRelaunchPauseMs);
     TheSetupLock().Acquire(kLockWaitMs);
@@ -224,9 +222,9 @@ bool CSetupApp::RemoveAsTemporaryCopy(const std::string& installedUninstaller, U
   // The uninstaller that waits gets the result, and ends with it: the lock
   // is its to give back, and the program file goes once it has ended.
   ReportResult(handOver, ExitCodeOf(outcome));
-  if (handOver.Uninstaller != nullptr) {
-    WaitForSingleObject(handOver.Uninstaller, kUninstallerEndMs);
-    CloseHandle(handOver.Uninstaller);
+  if (handOver.Uninstaller) {
+    WaitForSingleObject(handOver.Uninstaller.get(), kUninstallerEndMs);
+    handOver.Uninstaller.reset();
     TheSetupLock().Acquire(kLockWaitMs);
   }
   // Without the lock another setup may be placing files of these names.

@@ -15,25 +15,28 @@ std::string MarkName(DWORD processId) {
   return name;
 }
 
-HANDLE theMark = nullptr;  // lives as long as the process
+fw::UniqueHandle theMark;  // lives as long as the process
 std::string theLockName = kLockName;
 
 }  // namespace
 
 bool SetupLock::Acquire(DWORD timeoutMs) {
-  if (held_) return true;
-  if (mutex_ == nullptr) mutex_ = CreateMutexA(nullptr, FALSE, theLockName.c_str());
-  if (mutex_ == nullptr) return true;
-  const DWORD result = WaitForSingleObject(mutex_, timeoutMs);
+  if (Held()) return true;
+  if (!mutex_) mutex_.reset(CreateMutexA(nullptr, FALSE, theLockName.c_str()));
+  if (!mutex_) {
+    unavailable_ = true;
+    return true;
+  }
+  const DWORD result = WaitForSingleObject(mutex_.get(), timeoutMs);
   held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
   return held_;
 }
 
 void SetupLock::Release() {
-  if (held_) ReleaseMutex(mutex_);
+  if (held_) ReleaseMutex(mutex_.get());
   held_ = false;
-  if (mutex_ != nullptr) CloseHandle(mutex_);
-  mutex_ = nullptr;
+  unavailable_ = false;
+  mutex_.reset();
 }
 
 SetupLock& TheSetupLock() {
@@ -44,12 +47,10 @@ SetupLock& TheSetupLock() {
 void SetSetupLockNameForTests(const std::string& name) { theLockName = name; }
 
 void MarkSetupProcess() {
-  if (theMark == nullptr) theMark = CreateEventA(nullptr, TRUE, FALSE, MarkName(GetCurrentProcessId()).c_str());
+  if (!theMark) theMark.reset(CreateEventA(nullptr, TRUE, FALSE, MarkName(GetCurrentProcessId()).c_str()));
 }
 
 bool IsSetupProcess(DWORD processId) {
-  HANDLE mark = OpenEventA(SYNCHRONIZE, FALSE, MarkName(processId).c_str());
-  if (mark == nullptr) return false;
-  CloseHandle(mark);
-  return true;
+  const fw::UniqueHandle mark(OpenEventA(SYNCHRONIZE, FALSE, MarkName(processId).c_str()));
+  return static_cast<bool>(mark);
 }

@@ -5,20 +5,24 @@
 
 #include <string>
 
+#include "framework/handles.h"
+
 // The machine-wide lock, a named mutex in the global namespace. A run that
 // ended while holding it (killed) leaves it to the next one.
 class SetupLock {
  public:
   // Waits at most `timeoutMs` for the lock. True when this process holds it,
-  // or when the system gives no lock at all (nothing to wait for then).
+  // or when the system gives no lock at all: nothing to wait for then, and
+  // the process goes on as if it held one.
   bool Acquire(DWORD timeoutMs);
   void Release();
-  bool Held() const { return held_; }
+  bool Held() const { return held_ || unavailable_; }
   ~SetupLock() { Release(); }
 
  private:
-  HANDLE mutex_ = nullptr;
+  fw::UniqueHandle mutex_;
   bool held_ = false;
+  bool unavailable_ = false;
 };
 
 // This process's lock.

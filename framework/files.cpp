@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/handles.h"
+#include "framework/strings.h"
 #include "framework/system_library.h"
 
 namespace fw {
@@ -45,12 +46,7 @@ FileId IdentityOf(const std::string& path) {
   return id;
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION first, second;
-  if (!FileIdentity(a, first) || !FileIdentity(b, second)) return false;
-  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
-}
+bool IsSameFile(const std::string& a, const std::string& b) { return IdentityOf(a) == IdentityOf(b); }
 
 namespace {
 
@@ -71,15 +67,12 @@ bool RenameOpenFile(HANDLE file, const std::string& to, bool replace) {
   }
   // The new name as the system's own path ("\\??\\C:\\..."), which every
   // version takes as it is.
-  const int units = MultiByteToWideChar(CP_ACP, 0, to.c_str(), static_cast<int>(to.size()), nullptr, 0);
-  if (to.empty() || units <= 0) {
+  const std::wstring wide = DecodeText(to, CP_ACP);
+  if (wide.empty()) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  const std::wstring prefix = L"\\??\\";
-  std::vector<wchar_t> name(prefix.begin(), prefix.end());
-  name.resize(prefix.size() + static_cast<size_t>(units));
-  MultiByteToWideChar(CP_ACP, 0, to.c_str(), static_cast<int>(to.size()), name.data() + prefix.size(), units);
+  const std::wstring name = L"\\??\\" + wide;
   const DWORD nameBytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
   std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + nameBytes, 0);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());

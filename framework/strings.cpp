@@ -22,6 +22,20 @@ std::string LowerCaseAnsi(const std::string& s) {
   return std::string(copy.data(), s.size());
 }
 
+std::string FillStrings(const std::string& format, const std::vector<std::string>& values) {
+  std::string text;
+  size_t next = 0;
+  for (size_t at = 0; at < format.size(); ++at) {
+    if (format[at] == '%' && at + 1 < format.size() && format[at + 1] == 's') {
+      if (next < values.size()) text += values[next++];
+      ++at;
+    } else {
+      text += format[at];
+    }
+  }
+  return text;
+}
+
 std::wstring DecodeText(const std::string& bytes, UINT codePage) {
   // The conversion counts in int.
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::wstring();

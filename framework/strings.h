@@ -2,11 +2,16 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <vector>
 
 namespace fw {
 
 // A string-table entry; empty when the id has none.
 std::string LoadResourceString(HINSTANCE module, UINT id);
+
+// A text of the string table with each "%s" replaced by the next of `values`
+// (by nothing once they run out); no other "%" sequence is read.
+std::string FillStrings(const std::string& format, const std::vector<std::string>& values);
 
 // Lower case as the ANSI code page defines it (multibyte-aware).
 std::string LowerCaseAnsi(const std::string& s);

@@ -195,17 +195,12 @@ std::vector<std::string> PreviousRecord(const std::string& folder) {
     while (log.NextLine(line)) {
       for (const char* prefix : prefixes) {
         if (!MatchPrefix(line, prefix, argument)) continue;
-        const std::string pattern = WithBackslashes(DeletionPattern(argument));
+        const std::string pattern = DeletionPattern(argument);
         if (!StaysInside(pattern) || PassesThroughLink(folder, pattern)) continue;
-        const std::string search = JoinPath(folder, pattern);
-        const std::string::size_type slash = pattern.rfind('\\');
-        const std::string subFolder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
-        WIN32_FIND_DATAA entry;
-        fw::UniqueFind find(FitsPath(search) ? FindFirstFileA(search.c_str(), &entry) : INVALID_HANDLE_VALUE);
-        if (!find) continue;
-        do {
-          if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(subFolder + entry.cFileName);
-        } while (FindNextFileA(find.get(), &entry));
+        ForEachMatchingFile(folder, pattern, [&names](const FoundFile& file) {
+          names.push_back(file.Name);
+          return true;
+        });
       }
     }
   }

@@ -9,7 +9,6 @@
 #include "app/deploy_log.h"
 #include "app/path_rules.h"
 #include "app/setup_state.h"
-#include "framework/handles.h"
 #include "framework/strings.h"
 #include "framework/system_library.h"
 #include "install/wow64.h"
@@ -75,7 +74,6 @@ void PlaceFiles(const FileSpec& parsed, ReplayOutcome& outcome) {
     PlaceDetail detail;
     detail.Error = ERROR_ACCESS_DENIED;
     outcome.Files.push_back(PlacedFile{WithBackslashes(destination), PlaceResult::Failed, detail});
-    ++outcome.FailedLines;
     return;
   }
   if (parsed.IsRenaming) {
@@ -83,14 +81,9 @@ void PlaceFiles(const FileSpec& parsed, ReplayOutcome& outcome) {
     const PlaceResult result =
         PlaceOneFile(parsed.Source, s.SourceDir, s.InstallDir, parsed.Destination.c_str(), &detail);
     outcome.Files.push_back(PlacedFile{WithBackslashes(parsed.Destination), result, detail});
-    if (result == PlaceResult::Failed) ++outcome.FailedLines;
     return;
   }
-  const size_t before = outcome.Files.size();
   PlaceMatchingFiles(parsed.Source, s.SourceDir, s.InstallDir, &outcome.Files);
-  // A pattern that matches nothing has nothing to place; one whose copy
-  // failed ended there.
-  if (outcome.Files.size() > before && outcome.Files.back().Result == PlaceResult::Failed) ++outcome.FailedLines;
 }
 
 void MakeFolder(const std::string& folder, ReplayOutcome& outcome) {
@@ -105,16 +98,10 @@ const FolderSizes& SizesIn(const std::string& folder, std::map<std::string, Fold
   auto found = known.find(key);
   if (found != known.end()) return found->second;
   FolderSizes& sizes = known[key];
-  WIN32_FIND_DATAA entry;
-  const std::string search = FolderPrefix(folder) + "*";
-  fw::UniqueFind find(FitsPath(search) ? FindFirstFileA(search.c_str(), &entry) : INVALID_HANDLE_VALUE);
-  if (find) {
-    do {
-      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-      sizes[fw::LowerCaseAnsi(entry.cFileName)] =
-          (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-    } while (FindNextFileA(find.get(), &entry));
-  }
+  ForEachMatchingFile(folder, "*", [&sizes](const FoundFile& file) {
+    sizes[fw::LowerCaseAnsi(file.Name)] = file.Bytes;
+    return true;
+  });
   return sizes;
 }
 
@@ -169,20 +156,11 @@ std::vector<PlannedFile> PlanManifest(const std::string& manifestPath) {
   ForEachActingLine(manifestPath, [&](LineKind kind, const std::string& argument, const std::string&) {
     if (kind == LineKind::MakeDir) return;
     const FileSpec parsed = ParseFileSpec(argument);
-    const std::string pattern = WithBackslashes(parsed.Source);
-    const std::string search = JoinPath(s.SourceDir, pattern);
-    WIN32_FIND_DATAA entry;
-    fw::UniqueFind find(FitsPath(search) ? FindFirstFileA(search.c_str(), &entry) : INVALID_HANDLE_VALUE);
-    if (!find) return;
-    const std::string::size_type slash = pattern.rfind('\\');
-    const std::string subFolder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
-    do {
-      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-      const std::uint64_t bytes = (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-      plan(parsed.IsRenaming ? WithBackslashes(parsed.Destination) : subFolder + entry.cFileName, bytes);
+    ForEachMatchingFile(s.SourceDir, parsed.Source, [&](const FoundFile& file) {
+      plan(parsed.IsRenaming ? WithBackslashes(parsed.Destination) : file.Name, file.Bytes);
       // A renaming names one file and takes no wildcards.
-      if (parsed.IsRenaming) break;
-    } while (FindNextFileA(find.get(), &entry));
+      return !parsed.IsRenaming;
+    });
   });
   return planned;
 }

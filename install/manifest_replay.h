@@ -13,9 +13,6 @@ struct ReplayOutcome {
   // Every file a line tried to place, in order, named relative to the
   // install folder, with what became of it.
   std::vector<PlacedFile> Files;
-  // Lines that name files to place and placed none of them: a renaming whose
-  // file could not be placed, a pattern whose first failure ended it.
-  int FailedLines = 0;
   // Folders that the replay made, in the order made (the install folder's
   // own levels first): what a failed new installation takes away again.
   std::vector<std::string> MadeFolders;

@@ -190,33 +190,41 @@ void RemovePartialCopies(const std::string& installFolder, RemovalActions& actio
   actions.RemoveFolder(folder);
 }
 
-int DeleteMatchingFiles(const std::string& folder, const std::string& pattern, RemovalActions& actions) {
-  // A relative folder would be the current folder's, where nothing of the product is.
-  if (!IsFullPath(folder) || !StaysInside(pattern) || PassesThroughLink(folder, pattern)) return 0;
-  // "Sub/*.txt" finds the files of Sub: they are deleted there, not in the folder.
+void ForEachMatchingFile(const std::string& folder, const std::string& pattern,
+                         const std::function<bool(const FoundFile&)>& found) {
+  if (folder.empty() || !StaysInside(pattern)) return;
   const std::string relative = WithBackslashes(pattern);
   const std::string base = FolderPrefix(folder);
   const std::string search = base + relative;
-  if (!FitsPath(search)) return 0;
+  if (!FitsPath(search)) return;
   // Found names come without the pattern's folder part; put it back.
-  std::string::size_type lastSeparator = relative.rfind('\\');
-  const std::string entryFolder =
-      base + (lastSeparator == std::string::npos ? std::string() : relative.substr(0, lastSeparator + 1));
-
-  WIN32_FIND_DATAA data;
-  fw::UniqueFind find(FindFirstFileA(search.c_str(), &data));
-  if (!find) return 0;
-  int deleted = 0;
+  const std::string::size_type slash = relative.rfind('\\');
+  const std::string subFolder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
+  WIN32_FIND_DATAA entry;
+  fw::UniqueFind find(FindFirstFileA(search.c_str(), &entry));
+  if (!find) return;
+  FoundFile file;
   do {
-    const std::string name = data.cFileName;
-    // "." and ".." are the folder itself and its parent, never files of the
-    // folder; nor is a folder, or a link to one.
-    if (name == "." || name == ".." || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    const std::string path = entryFolder + name;
-    if (!FitsPath(path)) continue;
+    // "." and ".." are folders too.
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !StaysInside(entry.cFileName)) continue;
+    file.Name = subFolder + entry.cFileName;
+    if (!FitsPath(base + file.Name)) continue;
+    file.Attributes = entry.dwFileAttributes;
+    file.Bytes = (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    if (!found(file)) return;
+  } while (FindNextFileA(find.get(), &entry));
+}
+
+int DeleteMatchingFiles(const std::string& folder, const std::string& pattern, RemovalActions& actions) {
+  // A relative folder would be the current folder's, where nothing of the product is.
+  if (!IsFullPath(folder) || !StaysInside(pattern) || PassesThroughLink(folder, pattern)) return 0;
+  const std::string base = FolderPrefix(folder);
+  int deleted = 0;
+  ForEachMatchingFile(folder, pattern, [&](const FoundFile& file) {
     // The search has read the attributes already: a plain file costs its
     // deletion alone.
-    if (actions.RemoveFoundFile(path, data.dwFileAttributes)) ++deleted;
-  } while (FindNextFileA(find.get(), &data));
+    if (actions.RemoveFoundFile(base + file.Name, file.Attributes)) ++deleted;
+    return true;
+  });
   return deleted;
 }

@@ -5,6 +5,8 @@
 // name whose way below that folder passes a link (a reparse point): nothing is
 // removed through one, and a link is removed as itself.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,23 @@ RemovalActions& SystemRemoval();
 // ("Samples" of "Samples\a.ls6") is a link: whatever lies behind it is not
 // the installation's.
 bool PassesThroughLink(const std::string& folder, const std::string& relativeName);
+
+// A file that a folder search found: its name relative to the folder searched
+// ("Sub\a.txt" for the pattern "Sub/*.txt"), and what the search read of it.
+struct FoundFile {
+  std::string Name;
+  unsigned long Attributes = 0;
+  std::uint64_t Bytes = 0;
+};
+
+// Calls `found` for each file of `folder` that `pattern` matches (wildcards
+// and a relative folder part allowed, "/" read as "\"), folders left out,
+// until `found` returns false. Nothing is searched when `folder` is empty or
+// the pattern does not stay inside it (StaysInside); a file whose path would
+// not fit the buffers, or whose name does not stay inside, is passed over.
+// Links on the way are the caller's to refuse (PassesThroughLink).
+void ForEachMatchingFile(const std::string& folder, const std::string& pattern,
+                         const std::function<bool(const FoundFile&)>& found);
 
 // Deletes the log's "Shell Link: " files (full paths ending in ".lnk" only),
 // then removes each "Made Dir: " folder and its parents as long as each comes

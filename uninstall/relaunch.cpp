@@ -70,19 +70,18 @@ HandOver HandOverFrom(const std::vector<std::string>& args) {
     const unsigned long value = std::strtoul(args[i + 1].c_str(), &end, 10);
     if (end == args[i + 1].c_str() || *end != '\0' || value == 0) continue;
     HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
-    if (args[i] == kReportWord) handOver.Report = handle;
-    if (args[i] == kWaitForWord) handOver.Uninstaller = handle;
+    if (args[i] == kReportWord) handOver.Report.reset(handle);
+    if (args[i] == kWaitForWord) handOver.Uninstaller.reset(handle);
   }
   return handOver;
 }
 
 void ReportResult(HandOver& handOver, int exitCode) {
-  if (handOver.Report == nullptr) return;
+  if (!handOver.Report) return;
   const DWORD code = static_cast<DWORD>(exitCode);
   DWORD written = 0;
-  WriteFile(handOver.Report, &code, sizeof code, &written, nullptr);
-  CloseHandle(handOver.Report);
-  handOver.Report = nullptr;
+  WriteFile(handOver.Report.get(), &code, sizeof code, &written, nullptr);
+  handOver.Report.reset();
 }
 
 bool WriteTemporaryCopy(const std::string& path, const std::string& image) {

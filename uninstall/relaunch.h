@@ -23,8 +23,8 @@ int RelaunchCopyOf(const std::string& self, bool silent, const std::string& extr
 // The copy's ends of the hand-over, from its command line; null where the
 // words are missing (a copy started by an uninstaller that does not wait).
 struct HandOver {
-  HANDLE Report = nullptr;
-  HANDLE Uninstaller = nullptr;
+  fw::UniqueHandle Report;
+  fw::UniqueHandle Uninstaller;
 };
 HandOver HandOverFrom(const std::vector<std::string>& args);
 

@@ -121,22 +121,24 @@ void RemoveDefaultShortcuts(HKEY shellFolders, bool allUsers, RemovalActions& ac
   }
 }
 
+// Paths compared as the system does: either separator, any letter case.
+bool Contains(const std::vector<std::string>& paths, const std::string& path) {
+  for (const std::string& one : paths)
+    if (EqualsNoCase(WithBackslashes(one), WithBackslashes(path))) return true;
+  return false;
+}
+
 // Passes on every action but on the files that go last.
 class HoldBack : public RemovalActions {
  public:
   HoldBack(RemovalActions& actions, std::vector<std::string> held) : actions_(actions), held_(std::move(held)) {}
-  bool RemoveFile(const std::string& path) override { return !Held(path) && actions_.RemoveFile(path); }
+  bool RemoveFile(const std::string& path) override { return !Contains(held_, path) && actions_.RemoveFile(path); }
   bool RemoveFoundFile(const std::string& path, unsigned long attributes) override {
-    return !Held(path) && actions_.RemoveFoundFile(path, attributes);
+    return !Contains(held_, path) && actions_.RemoveFoundFile(path, attributes);
   }
   bool RemoveFolder(const std::string& path) override { return actions_.RemoveFolder(path); }
 
  private:
-  bool Held(const std::string& path) const {
-    for (const std::string& held : held_)
-      if (EqualsNoCase(WithBackslashes(path), WithBackslashes(held))) return true;
-    return false;
-  }
   RemovalActions& actions_;
   std::vector<std::string> held_;
 };
@@ -174,11 +176,6 @@ std::vector<std::string> RecordedFilesStillThere(const std::string& folder) {
   return there;
 }
 
-bool Contains(const std::vector<std::string>& paths, const std::string& path) {
-  for (const std::string& one : paths)
-    if (EqualsNoCase(one, path)) return true;
-  return false;
-}
 
 }  // namespace
 

@@ -31,23 +31,6 @@ constexpr int kPageGap = 4;  // pixels between the picture and the page
 
 std::string ResourceText(UINT id) { return fw::LoadResourceString(nullptr, id); }
 
-// A format of the string table with its %s filled in order; the format
-// itself when the texts do not fit.
-std::string FormatText(UINT id, const std::vector<std::string>& values) {
-  const std::string format = ResourceText(id);
-  std::string text;
-  size_t next = 0;
-  for (size_t at = 0; at < format.size(); ++at) {
-    if (format[at] == '%' && at + 1 < format.size() && format[at + 1] == 's') {
-      text += next < values.size() ? values[next++] : std::string();
-      ++at;
-    } else {
-      text += format[at];
-    }
-  }
-  return text;
-}
-
 // The first few names of what is missing, and how many more there are.
 std::string MissingNames(const InstallOutcome& outcome) {
   constexpr size_t kShown = 3;
@@ -221,7 +204,8 @@ void CSetupDlg::Install() {
     ::SetWindowTextA(ReadyPageItem(IDC_READY_HINT), ResourceText(IDS_PRESS_FINISH).c_str());
   } else {
     ::SetWindowTextA(ReadyPageItem(IDC_READY_TEXT), ResourceText(IDS_INSTALL_FAILED).c_str());
-    ::SetWindowTextA(ReadyPageItem(IDC_READY_HINT), FormatText(IDS_INSTALL_MISSING, {MissingNames(Outcome)}).c_str());
+    const std::string missing = fw::FillStrings(ResourceText(IDS_INSTALL_MISSING), {MissingNames(Outcome)});
+    ::SetWindowTextA(ReadyPageItem(IDC_READY_HINT), missing.c_str());
   }
   ::ShowWindow(ReadyPageItem(IDC_READY_TEXT), SW_SHOW);
   ::ShowWindow(ReadyPageItem(IDC_READY_HINT), SW_SHOW);
@@ -231,8 +215,9 @@ void CSetupDlg::Install() {
 bool CSetupDlg::HasRoomToInstall() {
   const RoomCheck room = CheckRoomForInstallation();
   if (room.Enough) return true;
-  AfxMessageBox(FormatText(IDS_NOT_ENOUGH_SPACE, {theSetupState.InstallDir, FormatSize(room.Needed, Rounding::Up),
-                                                  FormatSize(room.Free, Rounding::Down)}),
+  AfxMessageBox(fw::FillStrings(ResourceText(IDS_NOT_ENOUGH_SPACE),
+                                {theSetupState.InstallDir, FormatSize(room.Needed, Rounding::Up),
+                                 FormatSize(room.Free, Rounding::Down)}),
                 MB_OK | MB_ICONEXCLAMATION);
   return false;
 }

@@ -104,12 +104,19 @@ printf -v KILL_COPY 'for p in $(pgrep -f "uni[0-9A-Fa-f]+[.]tmp"); do grep -qzxF
 copy_killed_then_run_again() {  # copy_killed_then_run_again N|late: killed at its N-th deletion
   local entry n=$1 attempt
   # Late: a hundred files before the last of the product's (all recorded
-  # files but the uninstaller, which goes after the keys), earlier again
-  # when the kill comes only after the copy has done its work.
-  for attempt in 1 2 3; do
+  # files but the uninstaller, which goes after the keys). The kill lands a
+  # moment after the event, while the copy goes on deleting: when it came
+  # only after the copy had done its work (a busy machine), twice as far
+  # from the end, down to the first deletion.
+  local margin=100
+  for attempt in 1 2 3 4; do
     install_on_d 64m "$pkg"
     entry=$(reg_value "$UNINSTALL_KEY" UninstallString)
-    [ "$1" != late ] || n=$(( $(grep -c '^Installed File: ' "$folder/LmUnInst.log") - 100 * attempt ))
+    if [ "$1" = late ]; then
+      n=$(( $(grep -c '^Installed File: ' "$folder/LmUnInst.log") - margin ))
+      [ "$n" -ge 1 ] || n=1
+      margin=$(( margin * 2 ))
+    fi
     fault_run -w "$LM_FAULT_D" -e delete -m '*' -n "$n" -x "$KILL_COPY" -- \
       "$LM_SOURCE/tests/wine-run.sh" "$LM_BUILD/exitcode.exe" "$folder_win\\LmUnInst.exe" -s >"$LM_WORK/uninst/code"
     fault_must_fire "the copy's deletion $n"

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <tuple>
 
 #include "app/setup_state.h"
 #include "framework/handles.h"
@@ -119,6 +120,39 @@ TEST_F(Replay, PartialCopiesOfAnInterruptedRunGo) {
   RunManifest("File Copy: LmShot6.exe\r\n");
   EXPECT_EQ(InstalledNames(), std::set<std::string>{"LmShot6.exe"});
   EXPECT_EQ(ReadFile(Installed("LmShot6.exe")), "LmShot6 6.10");
+}
+
+// What the room check counts before anything is placed: each file the lines
+// would place, with the size of the installed file it would replace.
+TEST_F(Replay, PlanMeasuresWhatTheLinesWouldPlace) {
+  WriteFile(package / "LmShot6.exe", std::string(1000, 'e'));
+  WriteFile(package / "setup.exe", std::string(300, 's'));
+  CreateDirectoryA((package / "Samples").c_str(), nullptr);
+  WriteFile(package / "Samples\\a.ls6", std::string(20, 'a'));
+  WriteFile(package / "Samples\\b.ls6", std::string(30, 'b'));
+  CreateDirectoryA((package / "Samples\\Nested.ls6").c_str(), nullptr);
+  // Beside the package, where a name with ".." would reach.
+  const std::string outside = package / "..\\lmreplay_outside.ls6";
+  WriteFile(outside, std::string(5000, 'o'));
+  CreateDirectoryA(theSetupState.InstallDir.c_str(), nullptr);
+  CreateDirectoryA(Installed("Samples").c_str(), nullptr);
+  WriteFile(Installed("LmUnInst.exe"), std::string(70, 'u'));
+  WriteFile(Installed("Samples\\B.LS6"), std::string(9, 'B'));
+  WriteFile(package / "LmUnInst.log",
+            "File Copy: LmShot6.exe\r\n"
+            "File Copy: setup.exe > LmUnInst.exe\r\n"
+            "Make Dir: Samples\r\n"
+            "File Copy: Samples/*.ls6\r\n"
+            "File Copy: ..\\lmreplay_outside.ls6\r\n"
+            "File Copy: missing.bin\r\n");
+  const std::vector<PlannedFile> planned = PlanManifest(package / "LmUnInst.log");
+  DeleteFileA(outside.c_str());
+  // Folders match no pattern, and a name that leaves the package counts
+  // nothing, as it places nothing. The search's order is the file system's.
+  std::multiset<std::tuple<std::uint64_t, std::uint64_t, bool>> measured;
+  for (const PlannedFile& file : planned) measured.insert({file.NewBytes, file.OldBytes, file.Replaces});
+  EXPECT_EQ(measured, (std::multiset<std::tuple<std::uint64_t, std::uint64_t, bool>>{
+                          {1000, 0, false}, {300, 70, true}, {20, 0, false}, {30, 9, true}}));
 }
 
 TEST_F(Replay, AManifestThatCannotBeReadMakesNothing) {
