@@ -101,13 +101,25 @@ $(diff <(echo "$2") <(product_registry))"
 }
 
 upgrade_disk_fills() {  # upgrade_disk_fills [in-use]
-  install_old 64m
-  [ "${1:-}" != in-use ] || product_in_use
-  rm -rf "$before" && cp -a "$folder" "$before"
-  local registry_before; registry_before=$(product_registry)
-  fault_run -w "$LM_FAULT_D" -e any -m '*' -n 1 -x "$FAULT_FILL" -- env -C "$new" "$LM_SOURCE/tests/wine-run.sh" setup.exe -s
-  fault_must_fire "the disk filled at the upgrade's first change"
-  case $FAULT_EVENT in *LmShot6.exe*) fail "the disk filled only at $FAULT_EVENT, after the product file's copy began" ;; esac
+  local attempt registry_before
+  for attempt in 1 2 3; do
+    install_old 64m
+    [ "${1:-}" != in-use ] || product_in_use
+    rm -rf "$before" && cp -a "$folder" "$before"
+    registry_before=$(product_registry)
+    # The folder of partial copies, as an interrupted run leaves it, watched
+    # from the start: the first copy is seen as it is made, not when the
+    # watch on a new folder comes.
+    mkdir -p "$folder/LmSetup.lmtmp"
+    fault_run -w "$LM_FAULT_D" -e any -m '*' -n 1 -x "$FAULT_FILL" -- env -C "$new" "$LM_SOURCE/tests/wine-run.sh" setup.exe -s
+    fault_must_fire "the disk filled at the upgrade's first change"
+    case $FAULT_EVENT in *LmShot6.exe*) fail "the disk filled only at $FAULT_EVENT, after the product file's copy began" ;; esac
+    # Setup stops a moment after the event: on a busy machine it may have
+    # placed the product file by then, and the run proves nothing.
+    cmp -s "$folder/LmShot6.exe" "$new/LmShot6.exe" || break
+    echo "(the disk filled at $FAULT_EVENT, after LmShot6.exe was placed)"
+    [ "${1:-}" != in-use ] || fault_release product
+  done
   status=$FAULT_STATUS
   upgrade_failed_cleanly "the disk full from $FAULT_EVENT on" "$registry_before"
   cmp -s "$folder/LmShot6.exe" "$before/LmShot6.exe" || fail "LmShot6.exe is not the old one"
